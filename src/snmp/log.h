@@ -3,6 +3,7 @@
 // there is no formatting call that could pull a secret into a line.
 #pragma once
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -53,12 +54,13 @@ class AgentLog {
   // Whether an entry of this type passes its class's filter.
   bool log_needed(const char* module, unsigned char type) const;
 
-  // Writes the entry as one line. An ERROR entry at level 0 is followed by the
-  // line "Exiting now" and SIGTERM.
+  // Writes the entry as one line when its class filter lets it through. An
+  // ERROR entry at level 0 is followed by the line "Exiting now" and SIGTERM.
   virtual AgentLog& operator+=(const LogEntry* entry) = 0;
 
  private:
-  unsigned char filters_[6];
+  // Atomic so that a filter may change while other threads test entries.
+  std::atomic<unsigned char> filters_[6];
 };
 
 // Writes to the named file (appended), or to standard output when the name is
