@@ -1,0 +1,53 @@
+// Child processes made by the tests, always ended by their pid.
+#ifndef HOSTPROBE_TESTS_SYSINFO_LINUX_CHILD_PROCESS_H
+#define HOSTPROBE_TESTS_SYSINFO_LINUX_CHILD_PROCESS_H
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace hp::sysinfo::test {
+
+std::uint64_t realtimeMs();
+
+class ChildProcess {
+public:
+    // Forks; the child runs `body` and then exits. forkedAtMs is the realtime at the fork.
+    static ChildProcess fork(const std::function<void()>& body);
+    // Starts `argv` with its standard input on a pipe that stays open, so a
+    // shell reading it blocks until the child is ended.
+    static ChildProcess spawn(const std::vector<std::string>& argv);
+
+    ChildProcess(ChildProcess&& other) noexcept;
+    ChildProcess& operator=(ChildProcess&&) = delete;
+    ~ChildProcess();  // SIGKILL and reap, by pid
+
+    pid_t pid() const { return pid_; }
+    std::uint64_t forkedAtMs() const { return forkedAtMs_; }
+
+private:
+    ChildProcess(pid_t pid, std::uint64_t forkedAtMs, int stdinPipe)
+        : pid_(pid), forkedAtMs_(forkedAtMs), stdinPipe_(stdinPipe) {}
+
+    pid_t pid_;
+    std::uint64_t forkedAtMs_;
+    int stdinPipe_;
+};
+
+// Output and exit status of `body` run in a forked child: what it writes to
+// `report` reaches the parent. Used for namespaces the test process must not enter.
+struct ChildOutcome {
+    int exitCode = -1;
+    std::string report;
+};
+ChildOutcome runInChild(const std::function<int(std::string& report)>& body);
+
+// Exit code by which a namespace child says the system does not permit the test.
+constexpr int kNotPermitted = 77;
+
+}  // namespace hp::sysinfo::test
+
+#endif
