@@ -2,6 +2,8 @@
 // access entries and view tree families, and the access decision over them.
 #pragma once
 
+#include <memory>
+
 #include "snmp/smi.h"
 
 namespace Agentpp {
@@ -49,7 +51,7 @@ class Vacm {
   // Builds the VACM tables and the two context counters and adds them to mib,
   // which owns them from then on.
   explicit Vacm(Mib& mib);
-  // Leaves the tables alone: the Mib that owns them may already be gone.
+  // Leaves the MIB objects alone: the Mib that owns them may already be gone.
   ~Vacm();
   Vacm(const Vacm&) = delete;
   Vacm& operator=(const Vacm&) = delete;
@@ -71,9 +73,13 @@ class Vacm {
   // Whether oid lies in the named view: VACM_accessAllowed, VACM_notInView or VACM_noSuchView.
   VacmResult isInMibView(const OctetStr& view_name, const Oid& oid) const;
 
- private:
+  // The datastore the decision reads (vacm_tables.h).
   class Tables;
-  Tables* tables_;  // owned by the Mib (registered as its entries)
+
+ private:
+  // Shared with the MIB objects that present the tables, which the Mib owns,
+  // so that the Vacm and the Mib may go in either order.
+  std::shared_ptr<Tables> tables_;
 };
 
 }  // namespace Agentpp

@@ -1,0 +1,43 @@
+#include "agent_framework/snmp_group.h"
+
+#include "agent_framework/snmp_counters.h"
+
+namespace Agentpp {
+
+namespace {
+
+constexpr const char* kSnmpGroupOid = "1.3.6.1.2.1.11";
+
+Oidx scalar(std::uint32_t column) {
+  Oidx oid(kSnmpGroupOid);
+  oid += column;
+  oid += 0u;
+  return oid;
+}
+
+}  // namespace
+
+CounterLeaf::CounterLeaf(const Oidx& oid, const std::atomic<std::uint32_t>& counter)
+    : MibLeaf(oid, mib_read_only, new Counter32(counter.load(std::memory_order_relaxed))), counter_(counter) {}
+
+void CounterLeaf::get_request(Request* req, int ind) {
+  replace_value(new Counter32(counter_.load(std::memory_order_relaxed)));
+  MibLeaf::get_request(req, ind);
+}
+
+MibLeaf* CounterLeaf::clone() const { return new CounterLeaf(*this); }
+
+snmpGroup::snmpGroup() : MibGroup(Oidx(kSnmpGroupOid), "snmp") {
+  SnmpCounters& counters = SnmpCounters::instance();
+  add(new CounterLeaf(scalar(1), counters.inPkts));
+  add(new CounterLeaf(scalar(3), counters.inBadVersions));
+  add(new CounterLeaf(scalar(4), counters.inBadCommunityNames));
+  add(new CounterLeaf(scalar(5), counters.inBadCommunityUses));
+  add(new CounterLeaf(scalar(6), counters.inASNParseErrs));
+  add(new IntegerRangeLeaf(scalar(30), mib_read_write, new SnmpInt32(kAuthenTrapsDisabled), kAuthenTrapsEnabled,
+                           kAuthenTrapsDisabled));
+  add(new CounterLeaf(scalar(31), counters.silentDrops));
+  add(new CounterLeaf(scalar(32), counters.proxyDrops));
+}
+
+}  // namespace Agentpp
