@@ -1,0 +1,31 @@
+// The texts a process row is keyed and indexed by: the white-list key of its
+// name, its argument text and their CRC-32 checksums.
+#pragma once
+
+#include <boost/crc.hpp>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "sysinfo/sigar.h"
+
+namespace zph_net {
+
+// Length of a white-list key: longer names are cut, shorter ones padded with NUL.
+constexpr std::size_t PROC_NAME_LEN = 15;
+
+// The white-list key of a NUL-terminated process name, into a reused string.
+void makeProcNameKey(const char* pszName, std::string& strKey);
+
+// The white-list key of a configured name (its first PROC_NAME_LEN bytes,
+// padded with NUL). Applying it to a key gives the same key.
+std::string procNameKey(const std::string& strName);
+
+// The arguments after the program, one blank between two of them, into a
+// reused string; "" when there are none.
+void joinProcArgs(const sigar_proc_args_t& args, std::string& strText);
+
+// CRC-32 (ISO-HDLC) of the bytes, on a reused checksum object.
+std::uint32_t crc32Of(boost::crc_32_type& crc, const char* pData, std::size_t nLength);
+
+}  // namespace zph_net

@@ -1,0 +1,91 @@
+// What the host MIB tests share: the scripted host behind g_pSigar, groups
+// that are not registered with a Mib, and reads made the way the framework
+// makes them (under the object's own lock).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "agent_framework/mib_group.h"
+#include "agent_framework/mib_leaf.h"
+#include "agent_framework/request.h"
+#include "host_mib/agent_globals.h"
+#include "snmp/pdu.h"
+#include "sysinfo/fake/fake_host.h"
+
+namespace zph_net::test {
+
+using hp::sysinfo::fake::Call;
+using hp::sysinfo::fake::FakeHost;
+
+inline unsigned long callsOf(Call call) { return FakeHost::instance().calls(call); }
+
+// A fresh script and an open handle in g_pSigar for the life of the object.
+class ScriptedHost {
+ public:
+  ScriptedHost() {
+    FakeHost::instance().reset();
+    EXPECT_EQ(sigar_open(&g_pSigar), SIGAR_OK);
+  }
+  ~ScriptedHost() {
+    sigar_close(g_pSigar);
+    g_pSigar = nullptr;
+  }
+  ScriptedHost(const ScriptedHost&) = delete;
+  ScriptedHost& operator=(const ScriptedHost&) = delete;
+
+  FakeHost::Editor edit() { return FakeHost::instance().edit(); }
+};
+
+// Stands in for the Mib that would own the group and its objects.
+template <class TGroup>
+class OwnedGroup {
+ public:
+  explicit OwnedGroup(TGroup* pGroup) : m_pGroup(pGroup) {}
+  ~OwnedGroup() {
+    const std::vector<Agentpp::MibEntry*> objects = m_pGroup->objects();
+    delete m_pGroup;
+    for (Agentpp::MibEntry* pObject : objects) delete pObject;
+  }
+  OwnedGroup(const OwnedGroup&) = delete;
+  OwnedGroup& operator=(const OwnedGroup&) = delete;
+
+  TGroup* operator->() const { return m_pGroup; }
+  TGroup& operator*() const { return *m_pGroup; }
+
+  // The group's object registered under exactly this OID.
+  Agentpp::MibEntry& object(const char* pszOid) const {
+    for (Agentpp::MibEntry* pObject : m_pGroup->objects()) {
+      if (pObject->key() == Agentpp::Oidx(pszOid)) return *pObject;
+    }
+    ADD_FAILURE() << "no object at " << pszOid;
+    return *m_pGroup;
+  }
+
+ private:
+  TGroup* m_pGroup;
+};
+
+// A get of one name, served by the object as the framework serves it: under
+// the object's lock, which the object must still hold when it answers.
+inline Snmp_pp::Vb getFrom(Agentpp::MibEntry& object, const char* pszName) {
+  Snmp_pp::Pdu pdu;
+  pdu.type = Snmp_pp::sNMP_PDU_GET;
+  pdu.vbs.emplace_back(Snmp_pp::Oid(pszName));
+  Agentpp::Request request(pdu, Agentpp::version2c);
+  object.start_synch();
+  object.serve_get(&request, 0);
+  EXPECT_TRUE(object.is_held_by_caller()) << pszName << ": lock given up and not taken again";
+  object.end_synch();
+  return request.get_response_vb(0);
+}
+
+inline std::string printed(const Snmp_pp::Vb& vb) {
+  if (Snmp_pp::is_exception_syntax(vb.get_syntax())) return "exception " + std::to_string(vb.get_syntax());
+  return vb.get_value().get_printable();
+}
+
+}  // namespace zph_net::test

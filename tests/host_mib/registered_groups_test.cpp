@@ -1,0 +1,119 @@
+// The CPU and process groups registered with a Mib and read through its
+// request processing, as managers' gets and walks reach them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "agent_framework/mib.h"
+#include "host_mib/cpu_group.h"
+#include "host_mib/process_group.h"
+#include "fake_clock.h"
+#include "log_capture.h"
+#include "mib_test_support.h"
+
+namespace zph_net {
+namespace {
+
+using hp::sysinfo::fake::cpuInfo;
+using hp::sysinfo::fake::procState;
+using test::callsOf;
+
+class RegisteredGroupsTest : public ::testing::Test {
+ protected:
+  RegisteredGroupsTest() {
+    m_host.edit()->cpuInfoList.always({cpuInfo("GenuineIntel", "Xeon", 2400)});
+    m_mib.add(m_pCpuGroup = new CCpuGroup(m_clock.source()));
+    m_mib.add(m_pProcessGroup = new CProcessGroup({}));
+  }
+
+  Snmp_pp::Vb serveOne(unsigned char nType, const Snmp_pp::Oid& name) {
+    Snmp_pp::Pdu pdu;
+    pdu.type = nType;
+    pdu.vbs.emplace_back(name);
+    Agentpp::Request request(pdu, Agentpp::version2c);
+    m_mib.serve(&request);
+    return request.get_response_vb(0);
+  }
+
+  // get-next from root until the answer leaves root's subtree.
+  std::vector<Snmp_pp::Vb> walk(const char* pszRoot) {
+    const Snmp_pp::Oid root(pszRoot);
+    std::vector<Snmp_pp::Vb> found;
+    Snmp_pp::Oid name = root;
+    for (;;) {
+      Snmp_pp::Vb vb = serveOne(Snmp_pp::sNMP_PDU_GETNEXT, name);
+      if (Snmp_pp::is_exception_syntax(vb.get_syntax()) || !root.is_root_of(vb.get_oid())) break;
+      name = vb.get_oid();
+      found.push_back(vb);
+    }
+    return found;
+  }
+
+  test::ScriptedHost m_host;
+  test::LogCapture m_log;
+  test::FakeClock m_clock;
+  Agentpp::Mib m_mib;
+  CCpuGroup* m_pCpuGroup = nullptr;
+  CProcessGroup* m_pProcessGroup = nullptr;
+};
+
+TEST_F(RegisteredGroupsTest, ScalarsAnswerWithoutInstanceZero) {
+  EXPECT_EQ(test::printed(serveOne(Snmp_pp::sNMP_PDU_GET, Snmp_pp::Oid("1.3.6.1.4.1.60000.1.3"))), "GenuineIntel");
+  for (const char* pszName : {"1.3.6.1.4.1.60000.1.3.0", "1.3.6.1.4.1.60000.1.5.1.0", "1.3.6.1.4.1.60000.6.1.0"}) {
+    EXPECT_EQ(serveOne(Snmp_pp::sNMP_PDU_GET, Snmp_pp::Oid(pszName)).get_syntax(),
+              Snmp_pp::sNMP_SYNTAX_NOSUCHINSTANCE)
+        << pszName;
+  }
+}
+
+TEST_F(RegisteredGroupsTest, WalksOfTheCpuGroupCostOneListQueryPerTenSeconds) {
+  std::vector<std::string> walked;
+  for (int nWalk = 0; nWalk < 5; ++nWalk) {
+    walked.clear();
+    for (const Snmp_pp::Vb& vb : walk("1.3.6.1.4.1.60000.1")) {
+      walked.push_back(vb.get_oid().get_printable() + " = " + test::printed(vb));
+    }
+    m_clock.advance(1999);
+  }
+  EXPECT_EQ(walked, (std::vector<std::string>{
+                        "1.3.6.1.4.1.60000.1.1 = 1", "1.3.6.1.4.1.60000.1.2 = 2400",
+                        "1.3.6.1.4.1.60000.1.3 = GenuineIntel", "1.3.6.1.4.1.60000.1.4 = Xeon",
+                        "1.3.6.1.4.1.60000.1.5.1 = 0", "1.3.6.1.4.1.60000.1.5.2 = 0",
+                        "1.3.6.1.4.1.60000.1.5.3 = 0", "1.3.6.1.4.1.60000.1.5.4 = 0"}));
+  EXPECT_EQ(callsOf(test::Call::CpuInfoListGet), 1u);
+  m_clock.advance(5);  // 10000 ms after the first read
+  walk("1.3.6.1.4.1.60000.1");
+  EXPECT_EQ(callsOf(test::Call::CpuInfoListGet), 2u);
+}
+
+TEST_F(RegisteredGroupsTest, ProcessTableWalksByNameCrcThenArgumentCrcThenSerial) {
+  const std::vector<std::string> names = {"sshd", "init", "bash", "sleep", "sleep", "cron", "sleep"};
+  sigar_pid_t nPid = 300;
+  for (const std::string& strName : names) {
+    auto script = m_host.edit();
+    auto& process = script->process(nPid--);
+    process.state.always(procState(strName, 'S'));
+    process.args.always({strName, nPid % 2 ? "odd" : "even"});
+  }
+  m_pProcessGroup->updateProcesses();
+
+  std::vector<std::vector<std::uint32_t>> indexes;
+  std::set<std::string> columns;
+  for (const Snmp_pp::Vb& vb : walk("1.3.6.1.4.1.60000.6.7")) {
+    const Snmp_pp::Oid& name = vb.get_oid();
+    ASSERT_EQ(name.len(), 13u) << name.get_printable();  // entry (9), column, c1, c2, n
+    columns.insert(std::to_string(name[9]));
+    if (name[9] == 1) indexes.push_back({name[10], name[11], name[12]});
+  }
+  EXPECT_EQ(columns.size(), 8u);
+  EXPECT_EQ(indexes.size(), names.size());
+  EXPECT_TRUE(std::is_sorted(indexes.begin(), indexes.end()));
+  EXPECT_EQ(test::printed(serveOne(Snmp_pp::sNMP_PDU_GET, Snmp_pp::Oid("1.3.6.1.4.1.60000.6.1"))),
+            std::to_string(names.size()));
+}
+
+}  // namespace
+}  // namespace zph_net
