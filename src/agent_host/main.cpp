@@ -1,0 +1,10 @@
+#include <cstdio>
+
+#include "agent_host/command_line.h"
+
+int main(int argc, char* argv[]) {
+  // Unbuffered, so a signal notice written straight to the descriptor keeps
+  // its place among the printf output, and nothing is lost to a second signal.
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
+  return runCommandLine(argc, argv);
+}
