@@ -10,11 +10,16 @@
 
 #include "snmp/pdu.h"
 #include "snmp/smi.h"
+#include "snmp/v3_mpd_counters.h"
 
 namespace Snmp_pp {
 
 // The status of a model that is ready.
 constexpr int SNMPv3_MP_OK = -1401;
+// Why a model is not ready.
+constexpr int SNMPv3_MP_ALREADY_RUNNING = -1402;     // another model is live in this process
+constexpr int SNMPv3_MP_BAD_ENGINE_ID = -1403;       // engine ID outside 5..32 octets
+constexpr int SNMPv3_MP_CRYPTO_UNAVAILABLE = -1404;  // the crypto backend lacks an algorithm (logged)
 
 class USM;
 struct UsmSecurityState;
@@ -68,6 +73,8 @@ class v3MP {
   // Seconds since the model was built.
   std::int32_t get_engine_time() const;
   USM* get_usm();
+  // snmpMPDStats and the SNMPv3 share of snmpInASNParseErrs.
+  const V3MpdCounters& get_mpd_counters() const;
 
  private:
   class Impl;
