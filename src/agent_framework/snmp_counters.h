@@ -1,5 +1,6 @@
-// The SNMP message counters of RFC 3418 (snmp group) and RFC 3412 (MPD), kept
-// process-wide because the receive loop and the workers update them at once.
+// The SNMP message counters of RFC 3418 (snmp group) and the RFC 3413 context
+// counters, kept process-wide because the receive loop and the workers update
+// them at once. The SNMPv3 model keeps its own (snmp/v3_mpd_counters.h).
 #pragma once
 
 #include <atomic>
@@ -15,10 +16,6 @@ struct SnmpCounters {
   std::atomic<std::uint32_t> inASNParseErrs{0};
   std::atomic<std::uint32_t> silentDrops{0};
   std::atomic<std::uint32_t> proxyDrops{0};
-  // RFC 3412 snmpMPDStats
-  std::atomic<std::uint32_t> unknownSecurityModels{0};
-  std::atomic<std::uint32_t> invalidMsgs{0};
-  std::atomic<std::uint32_t> unknownPDUHandlers{0};
   // RFC 3413 context counters
   std::atomic<std::uint32_t> unavailableContexts{0};
   std::atomic<std::uint32_t> unknownContexts{0};

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <cstdint>
 
 #include "agent_framework/mib_group.h"
@@ -16,14 +17,17 @@ using namespace Snmp_pp;
 // kept elsewhere (the counters are updated without the MIB's locks).
 class CounterLeaf : public MibLeaf {
  public:
+  using Reader = std::function<std::uint32_t()>;
   CounterLeaf(const Oidx& oid, const std::atomic<std::uint32_t>& counter);
+  // A counter made of several sources, read afresh on every get.
+  CounterLeaf(const Oidx& oid, Reader reader);
   void get_request(Request* req, int ind) override;
   MibLeaf* clone() const override;
 
  private:
   CounterLeaf(const CounterLeaf& other) = default;
 
-  const std::atomic<std::uint32_t>& counter_;
+  Reader reader_;
 };
 
 class snmpGroup : public MibGroup {

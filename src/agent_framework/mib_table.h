@@ -1,0 +1,108 @@
+// Conceptual tables (RFC 2578 §7.1.12): columns with prototype values, rows
+// kept in ascending index order, one row per index. A cell's OID is entry
+// OID, column, index.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "agent_framework/mib_leaf.h"
+
+namespace Agentpp {
+
+using namespace Snmp_pp;
+
+// One component of a table's index description. syntax is the SMI syntax
+// code (INTEGER 2, OCTET STRING 4, OBJECT IDENTIFIER 6, ...); min and max
+// bound the component's length in sub-identifiers.
+struct index_info {
+  int syntax;
+  bool implied;
+  unsigned int min;
+  unsigned int max;
+};
+
+class MibTableRow {
+ public:
+  // Each cell is a copy of its column's prototype.
+  MibTableRow(const Oidx& index, const std::vector<std::unique_ptr<MibLeaf>>& prototypes);
+  ~MibTableRow();
+  MibTableRow(const MibTableRow&) = delete;
+  MibTableRow& operator=(const MibTableRow&) = delete;
+
+  // The cell of column n + 1; null outside the row.
+  MibLeaf* get_nth(int n) const;
+  // A cell for a column inserted at position n.
+  void insert_cell(int n, MibLeaf* cell);
+  int size() const { return static_cast<int>(cells_.size()); }
+  const Oidx& get_index() const { return index_; }
+
+ private:
+  Oidx index_;
+  std::vector<std::unique_ptr<MibLeaf>> cells_;
+};
+
+// The second base of a table. Its only contract is the virtual destructor:
+// deleting a table through either base destroys it whole.
+class MibTableVoter {
+ public:
+  virtual ~MibTableVoter() = default;
+};
+
+class MibTable : public MibEntry, public MibTableVoter {
+ public:
+  using RowMap = std::map<Oidx, std::unique_ptr<MibTableRow>>;
+
+  // entry is the table's entry OID; the index description of count
+  // components is copied. It is read only to propose a free index and to
+  // check the index of a row a SET would create; rows may carry longer
+  // indexes than it describes.
+  MibTable(const Oidx& entry, const index_info* index_description, unsigned int count);
+  ~MibTable() override;
+
+  // Appends a column (its OID is the column number, usually one
+  // sub-identifier) with its prototype value; the table owns it.
+  void add_col(MibLeaf* column);
+  // Adds a row with that index, every cell a copy of its column's prototype,
+  // and returns it; an index already present returns its row unchanged.
+  MibTableRow* add_row(const Oidx& index);
+  // The row with that index, or null.
+  MibTableRow* find_index(const Oidx& index) const;
+  // Deletes every row.
+  void clear();
+  // 1 for an empty table, else the last row's index with its last
+  // sub-identifier increased by 1.
+  Oidx get_next_avail_index() const;
+
+  int size() const { return static_cast<int>(rows_.size()); }
+  const RowMap& rows() const { return rows_; }
+  int column_count() const { return static_cast<int>(columns_.size()); }
+  const std::vector<index_info>& get_index_description() const { return index_description_; }
+
+  MibTable* as_table() override { return this; }
+  void serve_get(Request* req, int ind) override;
+  bool serve_next(Request* req, int ind) override;
+  int prepare_set(Request* req, int ind) override;
+  int commit_set(Request* req, int ind) override;
+  void undo_set(Request* req, int ind) override;
+  void end_set(Request* req, int ind) override;
+
+ private:
+  // The column whose OID starts the name's part after the entry OID, and the
+  // rest of that part (the index); -1 when none.
+  int find_column(const Oid& name, Oidx& index) const;
+  // The cell a name addresses, or null.
+  MibLeaf* find_cell(const Oid& name) const;
+  // Where get-next after name starts: the column position and, when the
+  // name lies in that column, the index to go past (null: from its first row).
+  // False when the name lies past every column.
+  bool next_start(const Oid& name, int& column, Oidx& after_index, bool& has_after) const;
+  bool next_in_column(Request* req, int ind, int column, const Oidx* after_index);
+
+  std::vector<index_info> index_description_;
+  std::vector<std::unique_ptr<MibLeaf>> columns_;
+  RowMap rows_;
+};
+
+}  // namespace Agentpp

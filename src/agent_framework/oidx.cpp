@@ -1,0 +1,22 @@
+#include "agent_framework/oidx.h"
+
+namespace Agentpp {
+
+Oidx& Oidx::operator+=(std::uint32_t subid) {
+  Oid::operator+=(subid);
+  return *this;
+}
+
+Oidx& Oidx::operator+=(const Oid& tail) {
+  Oid::operator+=(tail);
+  return *this;
+}
+
+Oidx Oidx::cut_left(std::size_t n) const {
+  if (n >= len()) return Oidx();
+  return Oidx(subids_.data() + n, len() - n);
+}
+
+Oidx Oidx::from_subid(std::uint32_t subid) { return Oidx(&subid, 1); }
+
+}  // namespace Agentpp

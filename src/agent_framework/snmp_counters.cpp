@@ -1,0 +1,10 @@
+#include "agent_framework/snmp_counters.h"
+
+namespace Agentpp {
+
+SnmpCounters& SnmpCounters::instance() {
+  static SnmpCounters counters;
+  return counters;
+}
+
+}  // namespace Agentpp
