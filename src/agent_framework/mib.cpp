@@ -115,6 +115,7 @@ void Mib::refuse(MibEntry* entry) {
 
 bool Mib::init() {
   if (pool_ == nullptr) pool_ = new ThreadPool(kDefaultWorkers);
+  for (MibGroup* group : groups_) group->init();
   load_persistent_groups();
   return true;
 }

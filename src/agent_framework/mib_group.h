@@ -34,6 +34,10 @@ class MibGroup : public MibEntry {
   // Applies saved text; false when it is malformed (nothing is applied then).
   virtual bool load_data(const std::string& text);
 
+  // Called by Mib::init once every group is registered, before saved data
+  // is loaded and before any request is served.
+  virtual void init() {}
+
   MibGroup* as_group() override { return this; }
 
  private:

@@ -38,6 +38,8 @@ MibTable* sys_or_table() {
 SysUpTimeLeaf::SysUpTimeLeaf()
     : MibLeaf(scalar(3), mib_read_only, new TimeTicks(0)), origin_(std::chrono::steady_clock::now()) {}
 
+void SysUpTimeLeaf::restart() { origin_ = std::chrono::steady_clock::now(); }
+
 void SysUpTimeLeaf::get_request(Request* req, int ind) {
   const auto elapsed = std::chrono::steady_clock::now() - origin_;
   const auto hundredths = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() / 10;
@@ -52,7 +54,8 @@ sysGroup::sysGroup(const char* descr, const Oidx& oid, int services, const char*
     : MibGroup(Oidx(kSystemGroupOid), "system") {
   add(new MibLeaf(scalar(1), mib_read_only, new OctetStr(descr)));
   add(new MibLeaf(scalar(2), mib_read_only, new Oid(oid)));
-  add(new SysUpTimeLeaf());
+  up_time_ = new SysUpTimeLeaf();
+  add(up_time_);
   add(display_string(4, contact));
   add(display_string(5, name));
   add(display_string(6, location));
@@ -60,5 +63,7 @@ sysGroup::sysGroup(const char* descr, const Oidx& oid, int services, const char*
   add(new MibLeaf(scalar(8), mib_read_only, new TimeTicks(0)));
   add(sys_or_table());
 }
+
+void sysGroup::init() { up_time_->restart(); }
 
 }  // namespace Agentpp

@@ -12,17 +12,27 @@ namespace Agentpp {
 
 using namespace Snmp_pp;
 
+class SysUpTimeLeaf;
+
 class sysGroup : public MibGroup {
  public:
   // contact, name and location start empty when null.
   sysGroup(const char* descr, const Oidx& oid, int services, const char* contact = nullptr, const char* name = nullptr,
            const char* location = nullptr);
+
+  // sysUpTime counts from the Mib's start.
+  void init() override;
+
+ private:
+  SysUpTimeLeaf* up_time_;
 };
 
 // sysUpTime.0: hundredths of a second since the agent started.
 class SysUpTimeLeaf : public MibLeaf {
  public:
   SysUpTimeLeaf();
+  // Makes now the start.
+  void restart();
   void get_request(Request* req, int ind) override;
   MibLeaf* clone() const override;
 

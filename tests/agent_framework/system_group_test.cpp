@@ -75,6 +75,14 @@ TEST(SystemGroupTexts, StartWithTheGivenContactNameAndLocation) {
   EXPECT_TRUE(value_of(ask(mib, sNMP_PDU_GET, "1.3.6.1.2.1.1.7.0")).equals(SnmpInt32(72)));
 }
 
+TEST(SystemGroupStart, UpTimeCountsFromMibInitNotFromConstruction) {
+  Mib mib;
+  mib.add(new sysGroup("Agent of ZEPHO", Oidx("1.3.6.1.4.1.60000"), 10));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  mib.init();
+  EXPECT_LT(ticks(mib), 30u);
+}
+
 TEST_F(SystemGroup, UpTimeCountsHundredthsOfASecond) {
   const std::uint32_t before = ticks(mib);
   std::this_thread::sleep_for(std::chrono::milliseconds(60));
