@@ -1,5 +1,7 @@
 #include "agent_host/config.h"
 
+#include "host_mib/process_text.h"
+
 #include <boost/property_tree/ptree.hpp>
 #include <boost/property_tree/xml_parser.hpp>
 #include <cstdio>
@@ -10,15 +12,8 @@ namespace {
 
 using boost::property_tree::ptree;
 
-// Process names are compared on their first 15 characters only.
-constexpr std::size_t PROC_NAME_LEN = 15;
 // The USM needs pass phrases of at least 8 octets (RFC 3414).
 constexpr std::size_t kMinPassphraseLength = 8;
-
-std::string toWhiteListName(std::string name) {
-  name.resize(PROC_NAME_LEN, '\0');
-  return name;
-}
 
 void readGeneral(const ptree& tree, int& nPort) {
   const ptree& general = tree.get_child("root.general");
@@ -62,7 +57,7 @@ void readWhiteList(const ptree& tree, std::set<std::string>& procWhiteList) {
   for (const ptree::value_type& child : list) {
     if (child.first != "row") continue;
     const std::string strName = child.second.get<std::string>("<xmlattr>.name");
-    if (!strName.empty()) procWhiteList.insert(toWhiteListName(strName));
+    if (!strName.empty()) procWhiteList.insert(zph_net::procNameKey(strName));
   }
 }
 

@@ -59,12 +59,14 @@ TEST(ModuleFileName, DirectoryEndsWithTheSeparator) {
   EXPECT_TRUE(std::filesystem::is_regular_file(directory + "platform_tests"));
 }
 
-TEST(ModuleFileName, SmallBufferStaysTerminatedInsideItsSize) {
+// A cut path would name a wrong directory, so a path that does not fit is a
+// failure that leaves the buffer empty and writes nothing past its size.
+TEST(ModuleFileName, PathThatDoesNotFitFailsWithAnEmptyBuffer) {
   char buffer[8];
   std::memset(buffer, 'x', sizeof buffer);
   const unsigned long size = 5;
-  GetModuleFileNameA(nullptr, buffer, size);
-  EXPECT_EQ(std::strlen(buffer), size - 1);
+  EXPECT_EQ(GetModuleFileNameA(nullptr, buffer, size), 0u);
+  EXPECT_EQ(buffer[0], '\0');
   EXPECT_EQ(buffer[size], 'x');
 }
 
