@@ -13,12 +13,7 @@ const V3MpdCounters& live_counters() {
   return model != nullptr ? model->get_mpd_counters() : kNoModel;
 }
 
-Oidx scalar(std::uint32_t number) {
-  Oidx oid(kSnmpMpdStatsOid);
-  oid += number;
-  oid += 0u;
-  return oid;
-}
+Oidx scalar(std::uint32_t number) { return Oidx::scalar_instance(kSnmpMpdStatsOid, number); }
 
 }  // namespace
 

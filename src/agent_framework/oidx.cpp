@@ -19,4 +19,11 @@ Oidx Oidx::cut_left(std::size_t n) const {
 
 Oidx Oidx::from_subid(std::uint32_t subid) { return Oidx(&subid, 1); }
 
+Oidx Oidx::scalar_instance(const Oidx& group, std::uint32_t number) {
+  Oidx oid(group);
+  oid += number;
+  oid += 0u;
+  return oid;
+}
+
 }  // namespace Agentpp

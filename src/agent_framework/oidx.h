@@ -26,6 +26,8 @@ class Oidx : public Oid {
   Oidx cut_left(std::size_t n) const;
   // The single sub-identifier value as an OID.
   static Oidx from_subid(std::uint32_t subid);
+  // The instance of scalar object number under group: group.number.0.
+  static Oidx scalar_instance(const Oidx& group, std::uint32_t number);
 };
 
 }  // namespace Agentpp

@@ -11,12 +11,7 @@ namespace {
 
 constexpr const char* kSnmpGroupOid = "1.3.6.1.2.1.11";
 
-Oidx scalar(std::uint32_t column) {
-  Oidx oid(kSnmpGroupOid);
-  oid += column;
-  oid += 0u;
-  return oid;
-}
+Oidx scalar(std::uint32_t column) { return Oidx::scalar_instance(kSnmpGroupOid, column); }
 
 // SNMPv3 messages that did not decode are counted by the message processing model.
 std::uint32_t v3ParseErrors() {

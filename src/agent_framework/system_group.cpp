@@ -9,12 +9,7 @@ namespace {
 constexpr const char* kSystemGroupOid = "1.3.6.1.2.1.1";
 constexpr std::size_t kMaxDisplayStringLength = 255;
 
-Oidx scalar(std::uint32_t column) {
-  Oidx oid(kSystemGroupOid);
-  oid += column;
-  oid += 0u;
-  return oid;
-}
+Oidx scalar(std::uint32_t column) { return Oidx::scalar_instance(kSystemGroupOid, column); }
 
 MibLeaf* display_string(std::uint32_t column, const char* text) {
   return new DisplayStringLeaf(scalar(column), mib_read_write, new OctetStr(text), 0, kMaxDisplayStringLength);

@@ -14,12 +14,7 @@ const UsmStatsCounters& live_counters() {
   return model != nullptr ? model->get_usm()->stats() : kNoModel;
 }
 
-Oidx scalar(std::uint32_t number) {
-  Oidx oid(kUsmStatsOid);
-  oid += number;
-  oid += 0u;
-  return oid;
-}
+Oidx scalar(std::uint32_t number) { return Oidx::scalar_instance(kUsmStatsOid, number); }
 
 }  // namespace
 

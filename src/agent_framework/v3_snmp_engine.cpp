@@ -9,12 +9,7 @@ namespace {
 
 constexpr const char* kSnmpEngineOid = "1.3.6.1.6.3.10.2.1";
 
-Oidx scalar(std::uint32_t number) {
-  Oidx oid(kSnmpEngineOid);
-  oid += number;
-  oid += 0u;
-  return oid;
-}
+Oidx scalar(std::uint32_t number) { return Oidx::scalar_instance(kSnmpEngineOid, number); }
 
 std::int32_t engine_time_now() {
   const v3MP* model = v3MP::instance();

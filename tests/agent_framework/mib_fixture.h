@@ -94,6 +94,23 @@ inline Request* make_request(const Pdu& pdu, int version = Snmp_pp::version2c, V
   return req;
 }
 
+// One request of one binding, served by mib on the calling thread with
+// every OID in view; the response.
+inline Pdu ask(Mib& mib, unsigned char type, const char* oid, const SnmpSyntax& value = Null(),
+               int version = Snmp_pp::version2c) {
+  ResponseCollector responses;
+  mib.set_response_sink(&responses);
+  Pdu pdu;
+  pdu.type = type;
+  pdu.vbs.emplace_back(Oid(oid), value);
+  Request request(pdu, version);
+  mib.serve(&request);
+  mib.set_response_sink(nullptr);
+  return responses.last();
+}
+
+inline const SnmpSyntax& value_of(const Pdu& response) { return response.vbs.at(0).get_value(); }
+
 // A Mib whose responses are collected.
 class MibHarness {
  public:

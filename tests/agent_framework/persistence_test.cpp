@@ -17,6 +17,7 @@
 #include "agent_framework/system_group.h"
 #include "agent_framework/vacm.h"
 #include "snmp/log.h"
+#include "mib_fixture.h"
 
 namespace Agentpp {
 namespace {
@@ -219,25 +220,12 @@ constexpr int kV2c = SNMP_SECURITY_MODEL_V2;
 constexpr int kNoAuth = SNMP_SECURITY_LEVEL_NOAUTH_NOPRIV;
 constexpr int kAuthPriv = SNMP_SECURITY_LEVEL_AUTH_PRIV;
 
-class CapturingSink : public ResponseSink {
- public:
-  void send_response(Request* req) override { response = req->response(); }
-  Pdu response;
-};
+using hp_test::value_of;
 
+// The requests arrive as SNMPv3 messages.
 Pdu ask(Mib& mib, unsigned char type, const char* oid, const SnmpSyntax& value = Null()) {
-  CapturingSink sink;
-  mib.set_response_sink(&sink);
-  Pdu pdu;
-  pdu.type = type;
-  pdu.vbs.emplace_back(Oid(oid), value);
-  Request request(pdu, version3);
-  mib.serve(&request);
-  mib.set_response_sink(nullptr);
-  return sink.response;
+  return hp_test::ask(mib, type, oid, value, version3);
 }
-
-const SnmpSyntax& value_of(const Pdu& response) { return response.vbs.at(0).get_value(); }
 
 VacmResult decide(const Vacm& vacm, int model, const char* name, int level, VacmViewType type, const char* context,
                   const char* oid) {

@@ -7,30 +7,13 @@
 #include <thread>
 
 #include "agent_framework/mib.h"
+#include "mib_fixture.h"
 
 namespace Agentpp {
 namespace {
 
-class CapturingSink : public ResponseSink {
- public:
-  void send_response(Request* req) override { response = req->response(); }
-  Pdu response;
-};
-
-// One request of one binding served by mib; the response.
-Pdu ask(Mib& mib, unsigned char type, const char* oid, const SnmpSyntax& value = Null()) {
-  CapturingSink sink;
-  mib.set_response_sink(&sink);
-  Pdu pdu;
-  pdu.type = type;
-  pdu.vbs.emplace_back(Oid(oid), value);
-  Request request(pdu, version2c);
-  mib.serve(&request);
-  mib.set_response_sink(nullptr);
-  return sink.response;
-}
-
-const SnmpSyntax& value_of(const Pdu& response) { return response.vbs.at(0).get_value(); }
+using hp_test::ask;
+using hp_test::value_of;
 
 std::uint32_t ticks(Mib& mib) {
   const Pdu response = ask(mib, sNMP_PDU_GET, "1.3.6.1.2.1.1.3.0");

@@ -10,6 +10,7 @@
 #include "agent_framework/mib.h"
 #include "agent_framework/oidx.h"
 #include "agent_framework/snmp_counters.h"
+#include "mib_fixture.h"
 
 namespace Agentpp {
 namespace {
@@ -363,54 +364,38 @@ TEST(VacmViewFamilies, MasksAndTheMostSpecificFamilyDecide) {
 
 // ---- the tables as MIB objects ----
 
-class CapturingSink : public ResponseSink {
- public:
-  void send_response(Request* req) override { response = req->response(); }
-  Pdu response;
-};
-
-Pdu get_through(Mib& mib, const char* oid, unsigned char type = sNMP_PDU_GET, const SnmpSyntax& value = Null()) {
-  CapturingSink sink;
-  mib.set_response_sink(&sink);
-  Pdu pdu;
-  pdu.type = type;
-  pdu.vbs.emplace_back(Oid(oid), value);
-  Request request(pdu, version2c);
-  mib.serve(&request);
-  mib.set_response_sink(nullptr);
-  return sink.response;
-}
+using hp_test::ask;
 
 TEST_F(AgentVacm, RegistersItsTablesAndContextCountersWithTheMib) {
   // vacmAccessReadViewName of ("admin", "", USM, authPriv).
-  const Pdu read_view = get_through(mib, "1.3.6.1.6.3.16.1.4.1.5.5.97.100.109.105.110.0.3.3");
+  const Pdu read_view = ask(mib, sNMP_PDU_GET, "1.3.6.1.6.3.16.1.4.1.5.5.97.100.109.105.110.0.3.3");
   ASSERT_EQ(read_view.vbs.size(), 1u);
   EXPECT_TRUE(read_view.vbs[0].get_value().equals(OctetStr("commonView")));
 
   // vacmViewTreeFamilyType of ("commonView", 1.3.6.1.4).
-  const Pdu type = get_through(mib, "1.3.6.1.6.3.16.1.5.2.1.4.10.99.111.109.109.111.110.86.105.101.119.5.1.3.6.1.4");
+  const Pdu type = ask(mib, sNMP_PDU_GET, "1.3.6.1.6.3.16.1.5.2.1.4.10.99.111.109.109.111.110.86.105.101.119.5.1.3.6.1.4");
   EXPECT_TRUE(type.vbs[0].get_value().equals(SnmpInt32(view_included)));
 
   // The first row of the first table: the default context "".
-  const Pdu first = get_through(mib, "1.3.6.1.6.3.16", sNMP_PDU_GETNEXT);
+  const Pdu first = ask(mib, sNMP_PDU_GETNEXT, "1.3.6.1.6.3.16");
   EXPECT_EQ(first.vbs[0].get_oid(), Oid("1.3.6.1.6.3.16.1.1.1.1.0"));
   EXPECT_TRUE(first.vbs[0].get_value().equals(OctetStr("")));
 
   // No manager changes access rights through the tables.
   EXPECT_EQ(
-      get_through(mib, "1.3.6.1.6.3.16.1.4.1.5.5.97.100.109.105.110.0.3.3", sNMP_PDU_SET, OctetStr("v")).error_status,
+      ask(mib, sNMP_PDU_SET, "1.3.6.1.6.3.16.1.4.1.5.5.97.100.109.105.110.0.3.3", OctetStr("v")).error_status,
       SNMP_ERROR_NOT_WRITEABLE);
 
   // A row added later shows at the next look.
   vacm.addNewContext("late");
-  const Pdu late = get_through(mib, "1.3.6.1.6.3.16.1.1.1.1.4.108.97.116.101");
+  const Pdu late = ask(mib, sNMP_PDU_GET, "1.3.6.1.6.3.16.1.1.1.1.4.108.97.116.101");
   EXPECT_TRUE(late.vbs[0].get_value().equals(OctetStr("late")));
 
   SnmpCounters& counters = SnmpCounters::instance();
   const std::uint32_t unknown = counters.unknownContexts.fetch_add(3) + 3;
-  const Pdu counter = get_through(mib, "1.3.6.1.6.3.12.1.5.0");
+  const Pdu counter = ask(mib, sNMP_PDU_GET, "1.3.6.1.6.3.12.1.5.0");
   EXPECT_TRUE(counter.vbs[0].get_value().equals(Counter32(unknown)));
-  EXPECT_TRUE(get_through(mib, "1.3.6.1.6.3.12.1.4.0")
+  EXPECT_TRUE(ask(mib, sNMP_PDU_GET, "1.3.6.1.6.3.12.1.4.0")
                   .vbs[0]
                   .get_value()
                   .equals(Counter32(counters.unavailableContexts.load())));
@@ -431,7 +416,7 @@ TEST(VacmLifetime, TheVacmAndTheMibMayGoInEitherOrder) {
     configure_agent(*vacm);
     delete vacm;
     EXPECT_TRUE(
-        get_through(*mib, "1.3.6.1.6.3.16.1.1.1.1.5.111.116.104.101.114").vbs[0].get_value().equals(OctetStr("other")));
+        ask(*mib, sNMP_PDU_GET, "1.3.6.1.6.3.16.1.1.1.1.5.111.116.104.101.114").vbs[0].get_value().equals(OctetStr("other")));
     delete mib;
   }
 }

@@ -1,17 +1,10 @@
 #include "e2e_support.h"
 
-#include <arpa/inet.h>
 #include <csignal>
-#include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
-#include <netinet/in.h>
-#include <sstream>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -20,32 +13,6 @@ extern char** environ;
 
 namespace e2e {
 namespace fs = std::filesystem;
-
-TempDir::TempDir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/hostprobe-e2e-XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  if (mkdtemp(buffer.data())) path_ = buffer.data();
-}
-
-TempDir::~TempDir() {
-  if (path_.empty()) return;
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void writeFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
 
 void makeDirs(const std::string& path) {
   std::error_code ignored;
@@ -69,41 +36,6 @@ void copyExecutable(const std::string& from, const std::string& to) {
   std::error_code ignored;
   fs::copy_file(from, to, fs::copy_options::overwrite_existing, ignored);
   fs::permissions(to, fs::perms::owner_all, fs::perm_options::add, ignored);
-}
-
-HeldUdpPort::HeldUdpPort() : fd_(socket(AF_INET, SOCK_DGRAM, 0)) {
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_ANY);
-  socklen_t length = sizeof address;
-  if (fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-    port_ = ntohs(address.sin_port);
-  }
-}
-
-HeldUdpPort::~HeldUdpPort() {
-  if (fd_ >= 0) close(fd_);
-}
-
-int freeUdpPort() {
-  HeldUdpPort held;
-  return held.port();
-}
-
-bool isUdpPortBound(int port) {
-  std::ifstream table("/proc/net/udp");
-  std::string line;
-  std::getline(table, line);  // header
-  char wanted[8];
-  std::snprintf(wanted, sizeof wanted, ":%04X", port);
-  while (std::getline(table, line)) {
-    std::istringstream fields(line);
-    std::string slot, local;
-    fields >> slot >> local;
-    if (local.size() >= 5 && local.compare(local.size() - 5, 5, wanted) == 0) return true;
-  }
-  return false;
 }
 
 bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {

@@ -8,49 +8,25 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "../support/local_resources.h"
+
 namespace e2e {
+
+using test_support::freeUdpPort;
+using test_support::HeldUdpPort;
+using test_support::isUdpPortBound;
+using test_support::readFile;
+using test_support::writeFile;
 
 // A fresh folder under the system's temporary folder, removed with everything
 // in it when the object goes.
-class TempDir {
+class TempDir : public test_support::TempDir {
  public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
+  TempDir() : test_support::TempDir("hostprobe-e2e") {}
 };
 
-std::string readFile(const std::string& path);
-void writeFile(const std::string& path, const std::string& text);
 void makeDirs(const std::string& path);
 void copyExecutable(const std::string& from, const std::string& to);
-
-// A UDP port nobody listens on right now.
-int freeUdpPort();
-// A UDP socket bound to a free port on every IPv4 address, held until it
-// goes, as another program holding the port would.
-class HeldUdpPort {
- public:
-  HeldUdpPort();
-  ~HeldUdpPort();
-  HeldUdpPort(const HeldUdpPort&) = delete;
-  HeldUdpPort& operator=(const HeldUdpPort&) = delete;
-
-  int port() const { return port_; }
-
- private:
-  int fd_ = -1;
-  int port_ = -1;
-};
-
-// Whether some socket is bound to this UDP port on any IPv4 address; read from
-// the kernel's table, so the check never takes the port itself.
-bool isUdpPortBound(int port);
 
 // Polls condition every 10 ms until it holds or timeout passes.
 bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout);

@@ -2,32 +2,19 @@
 // tools' own parsers check our encoding in turn.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <future>
 #include <string>
 #include <vector>
 
+#include "net_snmp_tools.h"
 #include "snmp/message.h"
 #include "snmp/udp_socket.h"
 
 namespace Snmp_pp {
 namespace {
 
-bool tool_installed(const char* tool) {
-  const std::string probe = std::string("command -v ") + tool + " >/dev/null 2>&1";
-  return std::system(probe.c_str()) == 0;
-}
-
-std::string run_and_capture(const std::string& command) {
-  std::string output;
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return output;
-  char chunk[512];
-  while (std::fgets(chunk, sizeof chunk, pipe)) output += chunk;
-  ::pclose(pipe);
-  return output;
-}
+using net_snmp_test::run_and_capture;
+using net_snmp_test::tool_installed;
 
 class NetSnmpPeer : public ::testing::Test {
  protected:

@@ -4,13 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "net_snmp_tools.h"
 #include "snmp/message.h"
 #include "snmp/udp_socket.h"
 #include "snmp/usm.h"
@@ -20,23 +19,10 @@
 namespace Snmp_pp {
 namespace {
 
+using net_snmp_test::run_and_capture;
+using net_snmp_test::tool_installed;
 using v3_test::test_engine_id;
 using v3_test::text;
-
-bool tool_installed(const char* tool) {
-  const std::string probe = std::string("command -v ") + tool + " >/dev/null 2>&1";
-  return std::system(probe.c_str()) == 0;
-}
-
-std::string run_and_capture(const std::string& command) {
-  std::string output;
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return output;
-  char chunk[512];
-  while (std::fgets(chunk, sizeof chunk, pipe)) output += chunk;
-  ::pclose(pipe);
-  return output;
-}
 
 std::string hex_of(const UsmSecret& key) {
   static const char kDigits[] = "0123456789abcdef";

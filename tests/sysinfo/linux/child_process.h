@@ -48,6 +48,17 @@ ChildOutcome runInChild(const std::function<int(std::string& report)>& body);
 // Exit code by which a namespace child says the system does not permit the test.
 constexpr int kNotPermitted = 77;
 
+// For a namespace child: moves it into a new mount namespace, plus the
+// namespaces in `otherNamespaces` (CLONE_NEW* flags), with every mount private
+// so nothing it mounts reaches the host. False when the system refuses.
+bool enterPrivateNamespaces(int otherNamespaces = 0);
+
+// Runs a shell command with its output discarded; true when it exits with 0.
+bool runQuietly(const std::string& command);
+
+// The lines of a child's report, each split into its tab-separated fields.
+std::vector<std::vector<std::string>> reportFields(const std::string& report);
+
 }  // namespace hp::sysinfo::test
 
 #endif

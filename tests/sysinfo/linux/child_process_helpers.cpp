@@ -1,12 +1,15 @@
 #include "child_process.h"
 
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <sstream>
 
 extern char** environ;
 
@@ -101,6 +104,29 @@ ChildOutcome runInChild(const std::function<int(std::string& report)>& body) {
         outcome.exitCode = WEXITSTATUS(status);
     }
     return outcome;
+}
+
+bool enterPrivateNamespaces(int otherNamespaces) {
+    return unshare(CLONE_NEWNS | otherNamespaces) == 0 &&
+           mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+bool runQuietly(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+std::vector<std::vector<std::string>> reportFields(const std::string& report) {
+    std::vector<std::vector<std::string>> lines;
+    std::istringstream in(report);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::vector<std::string> fields;
+        std::istringstream cells(line);
+        std::string cell;
+        while (std::getline(cells, cell, '\t')) {
+            fields.push_back(cell);
+        }
+        lines.push_back(fields);
+    }
+    return lines;
 }
 
 }  // namespace hp::sysinfo::test

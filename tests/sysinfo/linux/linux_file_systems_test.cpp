@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sched.h>
 #include <sys/mount.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -20,25 +19,21 @@
 
 namespace {
 
-using hp::sysinfo::test::ChildOutcome;
-using hp::sysinfo::test::kNotPermitted;
-using hp::sysinfo::test::runInChild;
+using namespace hp::sysinfo::test;
 
 namespace fs = std::filesystem;
 
-bool run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
-
 // Builds the mounts below `base`; false when the system refuses any of them.
 bool makeMounts(const std::string& base) {
-    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+    if (!enterPrivateNamespaces()) {
         return false;
     }
     for (const char* dir : {"/disk", "/bind", "/ram", "/with blank"}) {
         fs::create_directory(base + dir);
     }
     std::ofstream(base + "/filebind").put('x');
-    return run("mkfs.ext4 -q -F " + base + "/image.ext4 8M") &&
-           run("mount -o loop " + base + "/image.ext4 " + base + "/disk") &&
+    return runQuietly("mkfs.ext4 -q -F " + base + "/image.ext4 8M") &&
+           runQuietly("mount -o loop " + base + "/image.ext4 " + base + "/disk") &&
            (std::ofstream(base + "/disk/file") << "x").good() &&
            mount((base + "/disk").c_str(), (base + "/bind").c_str(), nullptr, MS_BIND, nullptr) == 0 &&
            mount((base + "/disk/file").c_str(), (base + "/filebind").c_str(), nullptr, MS_BIND, nullptr) == 0 &&
@@ -78,22 +73,6 @@ int reportFileSystems(const std::string& base, std::string& report) {
     return 0;
 }
 
-std::vector<std::vector<std::string>> linesOf(const std::string& report) {
-    std::vector<std::vector<std::string>> lines;
-    std::istringstream in(report);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::vector<std::string> fields;
-        std::istringstream cells(line);
-        std::string cell;
-        while (std::getline(cells, cell, '\t')) {
-            fields.push_back(cell);
-        }
-        lines.push_back(fields);
-    }
-    return lines;
-}
-
 TEST(LinuxFileSystems, ClassifiesAndDedupesMountsMadeInAPrivateNamespace) {
     char pattern[] = "/tmp/hp_sysinfo_fs_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -108,7 +87,7 @@ TEST(LinuxFileSystems, ClassifiesAndDedupesMountsMadeInAPrivateNamespace) {
     std::vector<std::pair<std::string, int>> listed;
     std::map<std::string, int> pings;
     std::vector<std::string> usage;
-    for (const auto& fields : linesOf(outcome.report)) {
+    for (const auto& fields : reportFields(outcome.report)) {
         if (fields.size() == 3 && fields[0] == "fs") {
             listed.emplace_back(fields[2], std::stoi(fields[1]));
         } else if (fields.size() == 3 && fields[0] == "ping") {

@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -23,9 +22,7 @@
 
 namespace {
 
-using hp::sysinfo::test::ChildOutcome;
-using hp::sysinfo::test::kNotPermitted;
-using hp::sysinfo::test::runInChild;
+using namespace hp::sysinfo::test;
 
 constexpr const char* kLongName = "hp0123456789abc";  // 15 bytes: the longest a link name can be
 
@@ -57,22 +54,18 @@ std::vector<std::string> interfaceNames(sigar_t* sigar) {
     return names;
 }
 
-bool run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
-
 bool writeSysctl(const char* path, const char* value) { return static_cast<bool>(std::ofstream(path) << value); }
 
 bool makeLinks() {
-    if (unshare(CLONE_NEWNET | CLONE_NEWNS) != 0 ||
-        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        mount("sysfs", "/sys", "sysfs", 0, nullptr) != 0) {
+    if (!enterPrivateNamespaces(CLONE_NEWNET) || mount("sysfs", "/sys", "sysfs", 0, nullptr) != 0) {
         return false;
     }
     writeSysctl("/proc/sys/net/ipv6/conf/all/disable_ipv6", "1");
     writeSysctl("/proc/sys/net/ipv6/conf/default/disable_ipv6", "1");
-    return run("ip link add hpv0 type veth peer name hpv1") &&
-           run(std::string("ip link add hpv2 type veth peer name ") + kLongName) &&
-           run("ip addr add 192.0.2.1/24 dev hpv0") && run("ip link set hpv0 up") &&
-           run("ip link set hpv1 up") && run("ip link set hpv2 up");
+    return runQuietly("ip link add hpv0 type veth peer name hpv1") &&
+           runQuietly(std::string("ip link add hpv2 type veth peer name ") + kLongName) &&
+           runQuietly("ip addr add 192.0.2.1/24 dev hpv0") && runQuietly("ip link set hpv0 up") &&
+           runQuietly("ip link set hpv1 up") && runQuietly("ip link set hpv2 up");
 }
 
 // Carrier is reported a moment after both ends are up.
@@ -122,22 +115,6 @@ int reportLinks(std::string& report) {
     return 0;
 }
 
-std::vector<std::vector<std::string>> linesOf(const std::string& report) {
-    std::vector<std::vector<std::string>> lines;
-    std::istringstream in(report);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::vector<std::string> fields;
-        std::istringstream cells(line);
-        std::string cell;
-        while (std::getline(cells, cell, '\t')) {
-            fields.push_back(cell);
-        }
-        lines.push_back(fields);
-    }
-    return lines;
-}
-
 struct LinkCase {
     const char* name;
     bool up, running, loopback;
@@ -156,7 +133,7 @@ TEST(LinuxNetInterfaces, FlagsAddressesAndCountersOfLinksInAPrivateNamespace) {
     std::vector<unsigned long> indexes;
     std::map<std::string, std::string> countersEqual;
     std::vector<std::string> missing;
-    for (const auto& fields : linesOf(outcome.report)) {
+    for (const auto& fields : reportFields(outcome.report)) {
         if (fields.size() == 7 && fields[0] == "link") {
             links[fields[1]] = fields;
             indexes.push_back(std::stoul(fields[2]));
