@@ -25,6 +25,10 @@ std::uint16_t UdpSocket::local_port() const {
 int UdpSocket::receive(int timeout_seconds, unsigned char* buffer, std::size_t capacity,
                        std::size_t& length, UdpAddress& from) {
   if (!is_open()) return UDP_ERR_NOT_OPEN;
+  // Under load a datagram is usually waiting already: take it without the
+  // extra system call of a wait.
+  const int taken = socket_backend::receive_from(handle_, buffer, capacity, length, from);
+  if (taken != UDP_NO_DATAGRAM) return taken;
   const int ready = socket_backend::wait_readable(handle_, timeout_seconds < 0 ? 0 : timeout_seconds);
   if (ready != UDP_DATAGRAM) return ready;
   return socket_backend::receive_from(handle_, buffer, capacity, length, from);
