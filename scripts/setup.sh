@@ -9,6 +9,7 @@ packages=(
   libssl-dev libboost-dev libproc2-dev
   clang libclang-rt-14-dev
   snmp iproute2 procps python3
+  python3-pysnmp4
 )
 
 missing=()
