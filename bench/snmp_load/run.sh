@@ -1,0 +1,389 @@
+#!/usr/bin/env bash
+# Benchmarks hostprobe against Net-SNMP's snmpd, both running side by side in
+# one run and reached on 127.0.0.1 only:
+#   - SNMPv2c GET of sysDescr.0 and sysUpTime.0 with 1 and 16 requests outstanding,
+#   - SNMPv3 authPriv GET (HMAC-SHA, DES) of the same with 16 outstanding,
+#   - snmpbulkwalk -Cr25 of a 2,000-row table: the framework's table agent
+#     (table_walk_agent) next to snmpd's hrSWRunTable, with the host topped up
+#     to 2,000 processes by sleepers; and, for the process table's own target,
+#     hostprobe's process table (1.3.6.1.4.1.60000.6.7) over the same processes.
+# Prints requests per second, p50/p99 latency and the ratio hostprobe/snmpd.
+# Targets: v2c >= 3x snmpd at 16 outstanding and >= 2x at 1; v3 authPriv >= 2x at 16.
+#
+# Usage: bench/snmp_load/run.sh [build-dir]     (default build/bench-snmp-load)
+# Environment:
+#   RUN_SECONDS    measured seconds per generator run (default 5)
+#   ROUNDS         runs per agent and case, alternating agents; medians shown (default 3)
+#   GEN_PROCESSES  generator processes sharing 16 outstanding requests (default 4)
+#   WALKS          timed walks per agent; the median is shown (default 5)
+#   ROWS           table rows and processes for the walk (default 2000)
+#   SPIN           1: the SNMPv2c generator polls without sleeping, so that neither
+#                  agent's sends pay for waking it (default 0: it sleeps like a manager);
+#                  then at most one generator process per generator CPU
+#   PIN            1 (default): agents on the first half of the CPUs, generator and
+#                  snmpbulkwalk on the other half (the SNMPv3 generator needs more than
+#                  one CPU at 16 outstanding); 0: anywhere
+#   QUIET_WAIT     longest wait, in seconds, for an idle machine before each measurement (60)
+#   PERF           1: record hostprobe with perf during its v2c 16-outstanding runs
+# Everything started here is ended by its pid when the script exits.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+build=${1:-$root/build/bench-snmp-load}
+run_seconds=${RUN_SECONDS:-5}
+rounds=${ROUNDS:-3}
+gen_processes=${GEN_PROCESSES:-4}
+walks=${WALKS:-5}
+rows=${ROWS:-2000}
+max_requests=20000000
+
+bash "$here/setup.sh"
+command -v perf >/dev/null || [ "${PERF:-0}" != 1 ] || { echo "PERF=1 needs perf (linux-perf)" >&2; exit 1; }
+
+echo "== build ($build)"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHOSTPROBE_TESTS=OFF >/dev/null
+cmake --build "$build" --target hostprobe snmp_load_gen table_walk_agent -j "$(nproc)" >/dev/null
+generator="$build/bench/snmp_load/snmp_load_gen"
+table_agent="$build/bench/snmp_load/table_walk_agent"
+
+# Managers and agents run on separate CPUs, as they would on separate hosts:
+# otherwise the scheduler now and then puts a single-threaded agent on its
+# manager's CPU, where a response wakes the manager without an
+# inter-processor wake-up, and figures at 1 outstanding jump between modes.
+cpus=$(nproc)
+on_agent_cpus=()
+on_client_cpus=()
+if [ "${PIN:-1}" = 1 ] && [ "$cpus" -ge 4 ]; then
+  client_count=$((cpus / 2))
+  on_agent_cpus=(taskset -c "0-$((cpus - client_count - 1))")
+  on_client_cpus=(taskset -c "$((cpus - client_count))-$((cpus - 1))")
+fi
+# A spinning generator process needs a CPU of its own.
+if [ "${SPIN:-0}" = 1 ] && [ "${#on_client_cpus[@]}" -gt 0 ] && [ "$gen_processes" -gt "$client_count" ]; then
+  gen_processes=$client_count
+fi
+
+work=$(mktemp -d)
+started=()
+cleanup() {
+  local pid
+  for pid in "${started[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${started[@]}"; do
+    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+free_udp_port() {
+  python3 -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+random_text() { od -An -tx1 -N"$1" /dev/urandom | tr -d ' \n'; }
+
+community="b$(random_text 6)"
+auth_pass="a$(random_text 8)"
+priv_pass="p$(random_text 8)"
+v3_user=admin
+tool_env=(env HOME="$work" SNMPCONFPATH="$work" MIBS= MIBDIRS=/dev/null)
+v2c_tool=(-v2c -c "$community" -On -m '' -M /dev/null)
+v3_tool=(-v3 -l authPriv -u "$v3_user" -a SHA -A "$auth_pass" -x DES -X "$priv_pass" -On -m '' -M /dev/null)
+
+# Waits until the agent on port answers a v2c get of sysDescr.0.
+wait_for_agent() {  # name port
+  for _ in $(seq 100); do
+    "${tool_env[@]}" snmpget "${v2c_tool[@]}" -t 1 -r 0 "127.0.0.1:$2" 1.3.6.1.2.1.1.1.0 >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  echo "$1 on port $2 does not answer" >&2
+  return 1
+}
+
+start_hostprobe() {
+  hostprobe_port=$(free_udp_port)
+  mkdir -p "$work/hostprobe"
+  cp "$build/src/agent_host/hostprobe" "$work/hostprobe/"
+  cat >"$work/hostprobe/snmp_agent_cfg.xml" <<XML
+<root>
+  <general port="$hostprobe_port"/>
+  <log file="/hostprobe.log" error_filter="15" warning_filter="4" event_filter="0"
+       info_filter="0" debug_filter="0" user_filter="0"/>
+  <snmp_v1_v2 community_name="$community"/>
+  <snmp_v3 admin_auth_passwd="$auth_pass" admin_priv_passwd="$priv_pass"/>
+  <proc_white_list/>
+</root>
+XML
+  (cd "$work/hostprobe" && exec "${on_agent_cpus[@]}" ./hostprobe) >"$work/hostprobe.out" 2>&1 &
+  hostprobe_pid=$!
+  started+=("$hostprobe_pid")
+  wait_for_agent hostprobe "$hostprobe_port"
+}
+
+start_snmpd() {
+  snmpd_port=$(free_udp_port)
+  mkdir -p "$work/snmpd-state"
+  cat >"$work/snmpd.conf" <<CONF
+dontLogTCPWrappersConnects yes
+rocommunity $community 127.0.0.1
+createUser $v3_user SHA "$auth_pass" DES "$priv_pass"
+rouser $v3_user priv
+CONF
+  SNMP_PERSISTENT_DIR="$work/snmpd-state" MIBS= MIBDIRS=/dev/null \
+    "${on_agent_cpus[@]}" snmpd -f -Lo -C -c "$work/snmpd.conf" -I -smux "udp:127.0.0.1:$snmpd_port" >"$work/snmpd.out" 2>&1 &
+  snmpd_pid=$!
+  started+=("$snmpd_pid")
+  wait_for_agent snmpd "$snmpd_port"
+}
+
+start_table_agent() {
+  "${on_agent_cpus[@]}" "$table_agent" --rows "$rows" --community "$community" --seconds 3600 >"$work/table_agent.out" 2>&1 &
+  table_agent_pid=$!
+  started+=("$table_agent_pid")
+  for _ in $(seq 100); do
+    table_agent_port=$(awk '/^port /{print $2}' "$work/table_agent.out")
+    [ -n "$table_agent_port" ] && break
+    sleep 0.1
+  done
+  wait_for_agent table_walk_agent "$table_agent_port"
+}
+
+# Share of the machine's CPU time spent busy over half a second.
+cpu_busy_percent() {
+  local a b
+  a=($(head -1 /proc/stat))
+  sleep 0.5
+  b=($(head -1 /proc/stat))
+  local busy=$(((b[1] + b[2] + b[3] + b[6] + b[7]) - (a[1] + a[2] + a[3] + a[6] + a[7])))
+  local idle=$(((b[4] + b[5]) - (a[4] + a[5])))
+  echo $((100 * busy / (busy + idle + 1)))
+}
+
+# Other work on the machine skews every figure: waits (at most QUIET_WAIT
+# seconds, default 60) until the CPUs are mostly idle before a measurement.
+quiet_waits=0
+wait_for_quiet() {
+  local give_up=$((SECONDS + ${QUIET_WAIT:-60}))
+  while [ "$(cpu_busy_percent)" -gt 20 ]; do
+    if [ "$SECONDS" -ge "$give_up" ]; then
+      quiet_waits=$((quiet_waits + 1))
+      return 0
+    fi
+  done
+}
+
+median() { sort -g | awk '{v[NR] = $1} END {if (NR) print v[int((NR + 1) / 2)]; else print 0}'; }
+
+# One generator run; prints "rps p50 p99" (zeros when nothing was answered).
+load_run() {  # port version outstanding processes
+  local args=(--target "127.0.0.1:$1" --outstanding "$3" --processes "$4" --seconds "$run_seconds"
+              --requests "$max_requests" --warmup 2000)
+  if [ "$2" = 3 ]; then
+    args+=(--version 3 --user "$v3_user" --auth-pass "$auth_pass" --priv-pass "$priv_pass")
+  else
+    args+=(--version 2c --community "$community" --spin "${SPIN:-0}")
+  fi
+  local line
+  wait_for_quiet
+  line=$("${on_client_cpus[@]}" "$generator" "${args[@]}" 2>>"$work/generator.err" || true)
+  echo "$line" >>"$work/generator.log"
+  sed -n 's/^rps=\([0-9.]*\) p50_us=\([0-9.]*\) p99_us=\([0-9.]*\).*/\1 \2 \3/p' <<<"$line" | grep . || echo "0 0 0"
+}
+
+bulk_run() {  # port oid
+  local line
+  wait_for_quiet
+  line=$("${on_client_cpus[@]}" "$generator" --target "127.0.0.1:$1" --community "$community" --bulk "$2" --max-repetitions 25 \
+    --seconds "$run_seconds" --requests "$max_requests" --warmup 200 --spin "${SPIN:-0}" 2>>"$work/generator.err" || true)
+  echo "$line" >>"$work/generator.log"
+  sed -n 's/^rps=\([0-9.]*\) p50_us=\([0-9.]*\) p99_us=\([0-9.]*\).*/\1 \2 \3/p' <<<"$line" | grep . || echo "0 0 0"
+}
+
+perf_pids=()
+perf_during() {  # pid seconds label
+  [ "${PERF:-0}" = 1 ] || return 0
+  perf record -q -p "$1" -o "$work/perf-$3.data" -- sleep "$2" >/dev/null 2>&1 &
+  started+=("$!")
+  perf_pids+=("$!")
+}
+
+# Sets hp_rps hp_p50 hp_p99 sd_rps sd_p50 sd_p99 to the medians of the runs.
+read_case_medians() {
+  read -r hp_rps hp_p50 hp_p99 <<<"$(for c in 1 2 3; do cut -d' ' -f$c "$work/case.hostprobe" | median; done | xargs)"
+  read -r sd_rps sd_p50 sd_p99 <<<"$(for c in 1 2 3; do cut -d' ' -f$c "$work/case.snmpd" | median; done | xargs)"
+}
+
+# Runs one case on both agents, alternating who goes first; sets
+# hp_rps hp_p50 hp_p99 sd_rps sd_p50 sd_p99 to the medians.
+measure_case() {  # label version outstanding processes
+  : >"$work/case.hostprobe"
+  : >"$work/case.snmpd"
+  local round agent
+  for round in $(seq "$rounds"); do
+    local order=(hostprobe snmpd)
+    [ $((round % 2)) -eq 0 ] && order=(snmpd hostprobe)
+    for agent in "${order[@]}"; do
+      if [ "$agent" = hostprobe ]; then
+        [ "$1" = "v2c-16" ] && perf_during "$hostprobe_pid" "$run_seconds" "$1-$round"
+        load_run "$hostprobe_port" "$2" "$3" "$4" >>"$work/case.hostprobe"
+      else
+        load_run "$snmpd_port" "$2" "$3" "$4" >>"$work/case.snmpd"
+      fi
+    done
+  done
+  read_case_medians
+}
+
+# The tables' GETBULK (max-repetitions 25) at 1 outstanding: table agent
+# against snmpd, alternating; sets the same medians as measure_case.
+measure_bulk() {
+  : >"$work/case.hostprobe"
+  : >"$work/case.snmpd"
+  local round
+  for round in $(seq "$rounds"); do
+    bulk_run "$table_agent_port" "$table_oid.1" >>"$work/case.hostprobe"
+    bulk_run "$snmpd_port" "$hrswrun_oid.1.1" >>"$work/case.snmpd"
+  done
+  read_case_medians
+}
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b > 0) printf "%.2f", a / b; else print "n/a"}'; }
+verdict() { awk -v r="$1" -v t="$2" 'BEGIN {if (r == "n/a") print "n/a"; else if (r + 0 >= t) print "met"; else print "MISSED"}'; }
+
+row_format='%-30s %10s %8s %8s %10s %8s %8s %6s  %s'
+results=()
+add_row() {
+  results+=("$(printf "$row_format" "$@")")
+  echo "${results[-1]}"
+}
+
+# A row of the last measured case; target: the ratio to reach, or a note.
+add_load_row() {  # label target-or-note
+  local r note=$2
+  r=$(ratio "$hp_rps" "$sd_rps")
+  [[ "$2" =~ ^[0-9.]+$ ]] && note=">=${2}x $(verdict "$r" "$2")"
+  add_row "$1" "$(printf %.0f "$hp_rps")" "$hp_p50" "$hp_p99" "$(printf %.0f "$sd_rps")" "$sd_p50" "$sd_p99" "$r" "$note"
+}
+
+# A row of walk times: hostprobe side name, snmpd side name; the ratio is snmpd's time over ours.
+add_walk_row() {  # label ours-ms ours-rows ours-vbs snmpd-ms snmpd-rows snmpd-vbs target-or-note
+  local r note=$8
+  r=$(ratio "$5" "$2")
+  [[ "$8" =~ ^[0-9.]+$ ]] && note=">=${8}x $(verdict "$r" "$8")"
+  add_row "$1" "$2 ms" "$3 rows" "$4 vb" "$5 ms" "$6 rows" "$7 vb" "$r" "$note"
+}
+
+# Tops the host up to $rows processes with sleepers (ended by pid on exit).
+spawn_sleepers() {
+  local have need i
+  have=$(find /proc -maxdepth 1 -name '[0-9]*' | wc -l)
+  need=$((rows - have))
+  for ((i = 0; i < need; i++)); do
+    sleep 1800 &
+    started+=("$!")
+  done
+  echo "processes: $have before, $((have + (need > 0 ? need : 0))) with sleepers"
+}
+
+# Waits until hostprobe's process count (refreshed every tick) reaches $rows.
+wait_for_process_count() {
+  local count
+  for _ in $(seq 100); do
+    count=$("${tool_env[@]}" snmpget "${v2c_tool[@]}" -Oqv -t 1 -r 0 "127.0.0.1:$hostprobe_port" \
+      1.3.6.1.4.1.60000.6.1 2>/dev/null || true)
+    [[ "$count" =~ ^[0-9]+$ ]] && [ "$count" -ge "$rows" ] && return 0
+    sleep 0.2
+  done
+  echo "hostprobe's process count did not reach $rows (last: ${count:-none})"
+}
+
+# One timed walk of a subtree, its output kept in $work/walk-<name>.out;
+# appends the microseconds it took to $work/walk-<name>.times.
+time_walk() {  # name port subtree
+  local start end
+  start=$(date +%s%N)
+  "${tool_env[@]}" timeout 120 "${on_client_cpus[@]}" snmpbulkwalk "${v2c_tool[@]}" -Cr25 -t 5 -r 0 "127.0.0.1:$2" "$3" \
+    >"$work/walk-$1.out" 2>&1 || true
+  end=$(date +%s%N)
+  echo $(((end - start) / 1000)) >>"$work/walk-$1.times"
+}
+
+# "median_ms rows varbinds" of the walks of one agent.
+walk_figures() {  # name subtree index-column-oid
+  local ms
+  ms=$(median <"$work/walk-$1.times" | awk '{printf "%.1f", $1 / 1000}')
+  echo "$ms $(grep -c "^\.$3\." "$work/walk-$1.out" || true) $(grep -c "^\.$2\." "$work/walk-$1.out" || true)"
+}
+
+# Walks each table once untimed, then $walks times in turn.
+walk_tables() {
+  local round
+  for round in 0 $(seq "$walks"); do
+    wait_for_quiet
+    time_walk table "$table_agent_port" "$table_oid"
+    time_walk snmpd "$snmpd_port" "$hrswrun_oid"
+    time_walk process "$hostprobe_port" "$process_oid"
+    if [ "$round" = 0 ]; then rm -f "$work"/walk-*.times; fi
+  done
+}
+
+echo "== agents"
+start_hostprobe
+start_snmpd
+echo "hostprobe pid $hostprobe_pid port $hostprobe_port; snmpd pid $snmpd_pid port $snmpd_port"
+echo "agents on CPUs: ${on_agent_cpus[*]:-any}; generator and walks on CPUs: ${on_client_cpus[*]:-any}"
+v3_ok=1
+"${tool_env[@]}" snmpget "${v3_tool[@]}" -t 2 -r 1 "127.0.0.1:$hostprobe_port" 1.3.6.1.2.1.1.1.0 >/dev/null 2>&1 ||
+  { v3_ok=0; echo "hostprobe does not answer SNMPv3 authPriv: v3 case skipped"; }
+"${tool_env[@]}" snmpget "${v3_tool[@]}" -t 2 -r 1 "127.0.0.1:$snmpd_port" 1.3.6.1.2.1.1.1.0 >/dev/null 2>&1 ||
+  { v3_ok=0; echo "snmpd does not answer SNMPv3 authPriv: v3 case skipped"; }
+
+echo "== GET load ($rounds x ${run_seconds}s per agent and case, spin ${SPIN:-0}; load average $(cut -d' ' -f1-3 /proc/loadavg))"
+measure_case v2c-1 2c 1 1
+add_load_row "v2c GET, 1 outstanding" 2
+measure_case v2c-16 2c 16 "$gen_processes"
+add_load_row "v2c GET, 16 outstanding" 3
+if [ "$v3_ok" = 1 ]; then
+  measure_case v3-16 3 16 "$gen_processes"
+  add_load_row "v3 authPriv GET, 16 outstanding" 2
+fi
+
+echo "== bulk walk"
+start_table_agent
+spawn_sleepers
+table_oid=1.3.6.1.4.1.60000.99.1
+hrswrun_oid=1.3.6.1.2.1.25.4.2
+process_oid=1.3.6.1.4.1.60000.6.7
+wait_for_process_count
+walk_tables
+read -r ours_ms ours_rows ours_vbs <<<"$(walk_figures table "$table_oid" "$table_oid.1")"
+read -r snmpd_ms snmpd_rows snmpd_vbs <<<"$(walk_figures snmpd "$hrswrun_oid" "$hrswrun_oid.1.1")"
+read -r proc_ms proc_rows proc_vbs <<<"$(walk_figures process "$process_oid" "$process_oid.1")"
+add_walk_row "walk -Cr25, table agent" "$ours_ms" "$ours_rows" "$ours_vbs" "$snmpd_ms" "$snmpd_rows" "$snmpd_vbs" \
+  "snmpd: hrSWRunTable"
+add_walk_row "walk -Cr25, process table" "$proc_ms" "$proc_rows" "$proc_vbs" "$snmpd_ms" "$snmpd_rows" "$snmpd_vbs" 2
+echo "== GETBULK x25 from the tables' first column, 1 outstanding"
+measure_bulk
+add_load_row "GETBULK x25, table agent" "snmpd: hrSWRunTable"
+
+echo
+printf "$row_format\n" "case" "hostprobe" "p50 us" "p99 us" "snmpd" "p50 us" "p99 us" "ratio" "target"
+printf '%s\n' "${results[@]}"
+echo "(load rows: requests/s; walk rows: median time, rows and variables walked; ratio: hostprobe's rate" \
+  "over snmpd's, or snmpd's walk time over ours)"
+echo "generator runs: $(wc -l <"$work/generator.log"), $(grep -vc 'lost=0' "$work/generator.log" || true) with losses;" \
+  "measurements started on a busy machine: $quiet_waits"
+cp "$work/generator.log" "$build/snmp_load_runs.log"
+echo "every generator run: $build/snmp_load_runs.log"
+[ -s "$work/generator.err" ] && sed 's/^/generator: /' "$work/generator.err" | sort | uniq -c | head -5
+if [ "${PERF:-0}" = 1 ]; then
+  for pid in "${perf_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  for data in "$work"/perf-*.data; do
+    [ -s "$data" ] || continue
+    perf report -i "$data" --stdio --no-children -g none --sort dso,sym --percent-limit 0.5 2>/dev/null | grep -v "^#" | grep . \
+      >"$build/$(basename "$data" .data).txt" || true
+    echo "perf profile: $build/$(basename "$data" .data).txt"
+  done
+fi
