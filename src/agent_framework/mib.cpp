@@ -62,6 +62,7 @@ Mib::Mib() = default;
 Mib::~Mib() {
   delete pool_;
   pool_ = nullptr;
+  delete_retired();
   save_persistent_groups();
   for (MibGroup* group : groups_) delete group;
   for (auto& object : objects_) delete object.second;
@@ -127,10 +128,27 @@ void Mib::process_request(Request* req) {
     delete req;
     return;
   }
+  delete_retired();
   pool_->execute([this, req] {
     serve(req);
-    delete req;
+    retire(req);
   });
+}
+
+// A request is made on the thread that calls process_request and is deleted
+// there too: freeing on a worker what another thread allocated sends every
+// free through the allocator's shared lists, under a lock the allocating
+// thread needs as well. The worker frees the response it built itself.
+void Mib::retire(Request* req) {
+  std::vector<Vb>().swap(req->response().vbs);
+  BriefLock guard(retired_lock_);
+  retired_.push_back(req);
+}
+
+void Mib::delete_retired() {
+  BriefLock guard(retired_lock_);
+  for (Request* req : retired_) delete req;
+  retired_.clear();
 }
 
 void Mib::cleanup() {}

@@ -85,6 +85,9 @@ class Mib {
   bool next_one(Request* req, int ind);
   void finish(Request* req);
 
+  void retire(Request* req);
+  void delete_retired();
+
   void load_persistent_groups();
   void save_persistent_groups();
 
@@ -93,6 +96,8 @@ class Mib {
   std::vector<MibGroup*> groups_;
   ThreadPool* pool_ = nullptr;
   ResponseSink* sink_ = nullptr;
+  std::mutex retired_lock_;
+  std::vector<Request*> retired_;  // served, deleted by the next process_request
   std::string persistent_folder_ = "config/";
 };
 

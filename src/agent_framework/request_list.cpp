@@ -24,7 +24,10 @@ constexpr std::size_t kCommunityMessageOverhead = 32;
 // engine ID, digest and salt, the scoped PDU headers and cipher padding.
 constexpr std::size_t kV3MessageOverhead = 320;
 
+// Spin before waiting for a datagram: briefly when idle, while requests flow
+// long enough to bridge a manager's pause between the requests of a walk.
 constexpr std::chrono::microseconds kReceiveSpin(50);
+constexpr std::chrono::microseconds kFlowingReceiveSpin(1000);
 
 VacmResult vacm_view_check(const Vacm* vacm, const OctetStr& view_name, const Oid& oid) {
   return vacm->isInMibView(view_name, oid);
@@ -48,7 +51,7 @@ void authentication_failure(std::atomic<std::uint32_t>& counter) { ++counter; }
 
 }  // namespace
 
-RequestList::RequestList() = default;
+RequestList::RequestList() : receive_spin_(kReceiveSpin, kFlowingReceiveSpin) {}
 
 RequestList::~RequestList() = default;
 
@@ -79,12 +82,14 @@ Request* RequestList::receive(int seconds) {
 // Under load the next datagram is usually a few microseconds away: looking
 // for it briefly costs less than being woken when it comes.
 bool RequestList::receive_datagram(int seconds, UdpAddress& from) {
+  const auto started = std::chrono::steady_clock::now();
   int status = UDP_NO_DATAGRAM;
   if (seconds > 0) {
     spin_until([&] { return (status = snmp_->receive(0, receive_buffer_, from)) != UDP_NO_DATAGRAM; },
-               kReceiveSpin);
+               receive_spin_.window());
   }
   if (status == UDP_NO_DATAGRAM) status = snmp_->receive(seconds, receive_buffer_, from);
+  if (status == UDP_DATAGRAM) receive_spin_.waited_since(started);
   return status == UDP_DATAGRAM;
 }
 
@@ -154,7 +159,8 @@ Request* RequestList::make_v3_request(const unsigned char* data, std::size_t len
     refuse_unknown_context(*v3, from);
     return nullptr;
   }
-  auto* req = new Request(v3->pdu, version3);
+  // The bindings move to the request; v3 keeps the PDU's type and request-id.
+  auto* req = new Request(std::move(v3->pdu), version3);
   req->set_security(SNMP_SECURITY_MODEL_USM, v3->security_name, v3->security_level);
   req->set_context_name(v3->context_name);
   req->set_address(from);

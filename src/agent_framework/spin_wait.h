@@ -3,6 +3,7 @@
 // lock is held or the next request takes to arrive.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 
@@ -30,6 +31,31 @@ bool spin_until(Ready ready, std::chrono::microseconds limit) {
     if (std::chrono::steady_clock::now() >= deadline) return false;
   }
 }
+
+// How long to spin before sleeping, from how long the last wait took: while
+// requests follow each other closely (a manager walking a table pauses a few
+// hundred microseconds between requests) a longer spin saves the wake-up on
+// every request; after an idle spell it falls back to the short spin, so an
+// idle agent never burns CPU for long.
+class AdaptiveSpin {
+ public:
+  AdaptiveSpin(std::chrono::microseconds idle_spin, std::chrono::microseconds flowing_spin)
+      : idle_spin_(idle_spin), flowing_spin_(flowing_spin) {}
+
+  std::chrono::microseconds window() const {
+    return flowing_.load(std::memory_order_relaxed) ? flowing_spin_ : idle_spin_;
+  }
+  // Call when the wait that began at started ends with work to do.
+  void waited_since(std::chrono::steady_clock::time_point started) {
+    flowing_.store(std::chrono::steady_clock::now() - started < flowing_spin_, std::memory_order_relaxed);
+  }
+
+ private:
+  const std::chrono::microseconds idle_spin_;
+  const std::chrono::microseconds flowing_spin_;
+  // Only a hint, so a thread that shares it with another needs no lock.
+  std::atomic<bool> flowing_{false};
+};
 
 // Takes a mutex that is held for microseconds at a time, spinning briefly
 // before it sleeps.

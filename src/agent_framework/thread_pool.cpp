@@ -2,14 +2,15 @@
 
 #include <chrono>
 
-#include "agent_framework/spin_wait.h"
-
 namespace Agentpp {
 
 namespace {
 
+// Short spins while idle; while requests flow, long enough to bridge a
+// manager's pause between the requests of a walk.
 constexpr std::chrono::microseconds kWorkerSpin(200);
 constexpr std::chrono::microseconds kHandOverSpin(50);
+constexpr std::chrono::microseconds kFlowingSpin(1000);
 
 }  // namespace
 
@@ -17,7 +18,7 @@ void Thread::sleep(long milliseconds) {
   if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-ThreadPool::ThreadPool(int workers) {
+ThreadPool::ThreadPool(int workers) : handover_spin_(kHandOverSpin, kFlowingSpin) {
   const int count = workers > 0 ? workers : 1;
   for (int i = 0; i < count; ++i) workers_.push_back(std::make_unique<Worker>());
   for (auto& worker : workers_) {
@@ -37,63 +38,87 @@ ThreadPool::~ThreadPool() {
   }
 }
 
-ThreadPool::Worker* ThreadPool::find_idle_worker() {
+ThreadPool::Worker* ThreadPool::claim_idle_worker() {
   for (auto& worker : workers_) {
-    if (!worker->busy) return worker.get();
+    bool idle = false;
+    if (!worker->busy.load(std::memory_order_relaxed) && worker->busy.compare_exchange_strong(idle, true)) {
+      return worker.get();
+    }
   }
   return nullptr;
 }
 
-void ThreadPool::execute(Task task) {
-  spin_until([this] { return busy_count_.load(std::memory_order_relaxed) < workers_.size(); }, kHandOverSpin);
-  std::unique_lock<std::mutex> guard(lock_, std::defer_lock);
-  lock_briefly_held(guard);
-  Worker* idle = find_idle_worker();
-  while (idle == nullptr) {
+// Spins, then sleeps in rounds of at most one second. A finishing worker
+// wakes the sleeper: it clears busy before it reads handovers_waiting_, the
+// sleeper counts itself before it looks for a worker, and both are
+// sequentially consistent, so one of them sees the other.
+ThreadPool::Worker* ThreadPool::wait_for_idle_worker() {
+  const auto started = std::chrono::steady_clock::now();
+  Worker* idle = nullptr;
+  if (!spin_until([&] { return (idle = claim_idle_worker()) != nullptr; }, handover_spin_.window())) {
+    std::unique_lock<std::mutex> guard(lock_);
     ++handovers_waiting_;
-    worker_freed_.wait_for(guard, std::chrono::seconds(1));
+    while ((idle = claim_idle_worker()) == nullptr) worker_freed_.wait_for(guard, std::chrono::seconds(1));
     --handovers_waiting_;
-    idle = find_idle_worker();
   }
-  idle->task = std::move(task);
-  idle->busy = true;
-  ++busy_count_;
-  idle->has_task = true;
-  if (idle->sleeping) idle->task_given.notify_one();
+  handover_spin_.waited_since(started);
+  return idle;
+}
+
+void ThreadPool::execute(Task task) {
+  Worker* idle = claim_idle_worker();
+  if (idle == nullptr) idle = wait_for_idle_worker();
+  give(*idle, std::move(task));
+}
+
+// The same ordering argument as above, between has_task and sleeping.
+void ThreadPool::give(Worker& worker, Task task) {
+  worker.task = std::move(task);
+  worker.has_task.store(true);
+  if (worker.sleeping.load()) {
+    std::lock_guard<std::mutex> guard(lock_);
+    worker.task_given.notify_one();
+  }
 }
 
 bool ThreadPool::is_idle() {
-  std::lock_guard<std::mutex> guard(lock_);
   for (auto& worker : workers_) {
-    if (worker->busy) return false;
+    if (worker->busy.load()) return false;
   }
   return true;
 }
 
-// Waits with guard held on return; false when the pool stops.
-bool ThreadPool::wait_for_task(Worker& worker, std::unique_lock<std::mutex>& guard) {
-  guard.unlock();
-  spin_until([&] { return worker.has_task.load(std::memory_order_acquire) || stopping_.load(); }, kWorkerSpin);
-  lock_briefly_held(guard);
-  worker.sleeping = true;
-  worker.task_given.wait(guard, [&] { return worker.has_task.load() || stopping_.load(); });
-  worker.sleeping = false;
-  return worker.has_task;
+// False when the pool stops and no task is left.
+bool ThreadPool::wait_for_task(Worker& worker, AdaptiveSpin& spin) {
+  const auto started = std::chrono::steady_clock::now();
+  auto given = [&] { return worker.has_task.load(std::memory_order_acquire) || stopping_.load(); };
+  if (!spin_until(given, spin.window())) {
+    std::unique_lock<std::mutex> guard(lock_);
+    worker.sleeping.store(true);
+    worker.task_given.wait(guard, [&] { return worker.has_task.load() || stopping_.load(); });
+    worker.sleeping.store(false);
+  }
+  spin.waited_since(started);
+  return worker.has_task.load(std::memory_order_acquire);
+}
+
+void ThreadPool::finish_task(Worker& worker) {
+  worker.busy.store(false);
+  if (handovers_waiting_.load() > 0) {
+    std::lock_guard<std::mutex> guard(lock_);
+    worker_freed_.notify_all();
+  }
 }
 
 void ThreadPool::run_worker(Worker& worker) {
-  std::unique_lock<std::mutex> guard(lock_);
-  while (wait_for_task(worker, guard)) {
+  AdaptiveSpin spin(kWorkerSpin, kFlowingSpin);
+  while (wait_for_task(worker, spin)) {
     Task task = std::move(worker.task);
     worker.task = nullptr;
-    worker.has_task = false;
-    guard.unlock();
+    worker.has_task.store(false, std::memory_order_relaxed);
     task();
     task = nullptr;
-    lock_briefly_held(guard);
-    worker.busy = false;
-    --busy_count_;
-    if (handovers_waiting_ > 0) worker_freed_.notify_all();
+    finish_task(worker);
   }
 }
 

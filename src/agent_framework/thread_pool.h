@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "agent_framework/spin_wait.h"
+
 namespace Agentpp {
 
 class Thread {
@@ -20,8 +22,10 @@ class Thread {
 
 // A fixed set of worker threads, started by the constructor and joined by the
 // destructor. A task is handed to an idle worker; the hand-over waits while
-// every worker is busy. Under load, a worker that finished a task and the
-// hand-over waiting for a worker both spin briefly before they sleep.
+// every worker is busy. The hand-over itself takes no lock: a worker is
+// claimed and given its task through atomics, and the mutex is only taken to
+// wake a sleeping worker or a waiting hand-over. Workers and the hand-over
+// spin briefly before they sleep, longer while requests follow closely.
 class ThreadPool {
  public:
   using Task = std::function<void()>;
@@ -34,7 +38,8 @@ class ThreadPool {
   ThreadPool& operator=(const ThreadPool&) = delete;
 
   // Hands task to an idle worker, waiting in rounds of at most one second
-  // while all are busy. The worker counts as busy before this returns.
+  // while all are busy. Safe from several threads (a worker is claimed with
+  // a compare-and-swap); the worker counts as busy before this returns.
   void execute(Task task);
   // Whether every worker is idle.
   bool is_idle();
@@ -44,20 +49,23 @@ class ThreadPool {
   struct Worker {
     std::thread thread;
     std::condition_variable task_given;
-    Task task;
-    bool busy = false;
-    bool sleeping = false;
-    std::atomic<bool> has_task{false};
+    Task task;                          // written by the hand-over before has_task
+    std::atomic<bool> busy{false};      // claimed by a hand-over until its task is done
+    std::atomic<bool> has_task{false};  // task given and not yet taken
+    std::atomic<bool> sleeping{false};
   };
 
   void run_worker(Worker& worker);
-  bool wait_for_task(Worker& worker, std::unique_lock<std::mutex>& guard);
-  Worker* find_idle_worker();
+  bool wait_for_task(Worker& worker, AdaptiveSpin& spin);
+  Worker* claim_idle_worker();
+  Worker* wait_for_idle_worker();
+  void give(Worker& worker, Task task);
+  void finish_task(Worker& worker);
 
   std::mutex lock_;
   std::condition_variable worker_freed_;
-  int handovers_waiting_ = 0;
-  std::atomic<std::size_t> busy_count_{0};
+  std::atomic<int> handovers_waiting_{0};
+  AdaptiveSpin handover_spin_;
   std::vector<std::unique_ptr<Worker>> workers_;
   std::atomic<bool> stopping_{false};
 };

@@ -132,7 +132,8 @@ bool USM::verify(const UsmUser& user, const unsigned char* message, std::size_t 
       auth_offset + auth_length > length) {
     return false;
   }
-  std::vector<unsigned char> zeroed(message, message + length);
+  thread_local std::vector<unsigned char> zeroed;  // kept for the next message
+  zeroed.assign(message, message + length);
   std::fill(zeroed.begin() + static_cast<std::ptrdiff_t>(auth_offset),
             zeroed.begin() + static_cast<std::ptrdiff_t>(auth_offset + auth_length), 0);
   return usm_hmac96_verify(hash_of(user.auth_protocol), user.auth_key, zeroed.data(), zeroed.size(),

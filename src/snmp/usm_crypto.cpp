@@ -138,7 +138,8 @@ bool usm_des_encrypt(const UsmSecret& priv_key, const unsigned char salt[kUsmDes
   if (!des_key_usable(priv_key)) return false;
   const std::size_t block = usm_backend::kDesBlockLength;
   const std::size_t padded = (length + block - 1) / block * block;
-  std::vector<unsigned char> input(plaintext, plaintext + length);
+  thread_local std::vector<unsigned char> input;  // kept for the next message, cleansed after each
+  input.assign(plaintext, plaintext + length);
   input.resize(padded, 0);
   unsigned char iv[usm_backend::kDesBlockLength];
   des_iv(priv_key, salt, iv);

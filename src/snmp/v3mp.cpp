@@ -298,7 +298,7 @@ class v3MP::Impl {
 
   bool decrypt_scoped_pdu(const WireMessage& msg, const UsmUser& user, ScopedPdu& scoped) {
     if (msg.data_tag != BER_OCTET_STRING) return false;
-    std::vector<unsigned char> plaintext;
+    thread_local std::vector<unsigned char> plaintext;  // kept for the next message
     return usm_.decrypt(user, msg.priv_params, msg.priv_length, msg.data_contents, msg.data_contents_length,
                         plaintext) &&
            decode_scoped_pdu(plaintext.data(), plaintext.size(), true, scoped);
@@ -410,10 +410,11 @@ class v3MP::Impl {
     const bool authenticated = envelope.security_level >= SNMP_SECURITYLEVEL_AUTH_NOPRIV;
     const bool encrypted = envelope.security_level == SNMP_SECURITYLEVEL_AUTH_PRIV;
     if (authenticated && envelope.user == nullptr) return false;
-    std::vector<unsigned char> msg_data;
+    // Kept from one message to the next, so a response allocates nothing here.
+    thread_local std::vector<unsigned char> msg_data;
+    thread_local std::vector<unsigned char> security_parameters;
     unsigned char salt[kUsmDesSaltLength];
     if (!encode_msg_data(envelope, pdu, limit, msg_data, salt)) return false;
-    std::vector<unsigned char> security_parameters;
     write_security_parameters(envelope, encrypted ? salt : nullptr, security_parameters);
     write_message(envelope, security_parameters, msg_data, out);
     if (out.size() > limit || (authenticated && !sign(*envelope.user, out))) {
@@ -427,17 +428,18 @@ class v3MP::Impl {
   // OCTET STRING. One that alone passes the limit is not encrypted at all.
   bool encode_msg_data(const Envelope& envelope, const Pdu& pdu, std::size_t limit,
                        std::vector<unsigned char>& msg_data, unsigned char salt[kUsmDesSaltLength]) {
-    std::vector<unsigned char> scoped;
+    thread_local std::vector<unsigned char> scoped;
+    thread_local std::vector<unsigned char> ciphertext;
     if (encode_scoped_pdu(envelope.context_engine_id, envelope.context_name, pdu, scoped) != BER_OK ||
         scoped.size() > limit) {
       return false;
     }
     if (envelope.security_level != SNMP_SECURITYLEVEL_AUTH_PRIV) {
-      msg_data = std::move(scoped);
+      msg_data.swap(scoped);
       return true;
     }
-    std::vector<unsigned char> ciphertext;
     if (!usm_.encrypt(*envelope.user, engine_boots_, scoped, ciphertext, salt)) return false;
+    msg_data.clear();
     BerWriter(msg_data).write_octets(ciphertext.data(), ciphertext.size());
     return true;
   }
