@@ -22,20 +22,8 @@ for tool in snmpd snmpbulkwalk snmpget python3; do
 done
 [ -x "$agent" ] || { echo "no agent binary at $agent: build the hostprobe target first" >&2; exit 1; }
 
-work=$(mktemp -d)
-started=()
-cleanup() {
-  if [ "${#started[@]}" -gt 0 ]; then
-    kill "${started[@]}" 2>/dev/null || true
-    wait "${started[@]}" 2>/dev/null || true
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-free_udp_port() {
-  python3 -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
-}
+source "$root/bench/agents.sh"
+bench_scratch
 
 snmp_opts=(-v2c -c "$community" -On -m '' -M /dev/null -t 10 -r 0)
 
@@ -77,35 +65,19 @@ time_walks() {  # name port oid pid
 }
 
 echo "== topping the host up to $processes processes"
-have=$(ps -e --no-headers | wc -l)
-for _ in $(seq 1 $((processes > have ? processes - have : 0))); do
-  sleep 3600 &
-  started+=($!)
-done
+spawn_sleepers "$processes"
 echo "host runs $(ps -e --no-headers | wc -l) processes"
 
 echo "== starting hostprobe and snmpd on loopback"
 our_port=$(free_udp_port)
 cp "$agent" "$work/hostprobe"
-cat >"$work/snmp_agent_cfg.xml" <<XML
-<root>
-  <general port="$our_port"/>
-  <log file="/hostprobe.log" error_filter="15" warning_filter="4" event_filter="0"
-       info_filter="0" debug_filter="0" user_filter="1"/>
-  <snmp_v1_v2 community_name="$community"/>
-  <snmp_v3 admin_auth_passwd="benchauthpass" admin_priv_passwd="benchprivpass"/>
-  <proc_white_list/>
-</root>
-XML
+write_hostprobe_config "$work" "$our_port" "$community" benchauthpass benchprivpass 1
 (cd "$work" && exec ./hostprobe >"$work/hostprobe.out" 2>&1) &
 our_pid=$!
 started+=("$our_pid")
 
 snmpd_port=$(free_udp_port)
-cat >"$work/snmpd.conf" <<CONF
-rocommunity $community 127.0.0.1
-dontLogTCPWrappersConnects yes
-CONF
+write_snmpd_conf "$work/snmpd.conf" "$community"
 snmpd -f -Lo -C -c "$work/snmpd.conf" -I -smux "udp:127.0.0.1:$snmpd_port" >"$work/snmpd.out" 2>&1 &
 snmpd_pid=$!
 started+=("$snmpd_pid")

@@ -64,24 +64,9 @@ if [ "${SPIN:-0}" = 1 ] && [ "${#on_client_cpus[@]}" -gt 0 ] && [ "$gen_processe
   gen_processes=$client_count
 fi
 
-work=$(mktemp -d)
-started=()
-cleanup() {
-  local pid
-  for pid in "${started[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${started[@]}"; do
-    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -KILL "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
+source "$root/bench/agents.sh"
+bench_scratch
 
-free_udp_port() {
-  python3 -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
-}
 random_text() { od -An -tx1 -N"$1" /dev/urandom | tr -d ' \n'; }
 
 community="b$(random_text 6)"
@@ -106,16 +91,7 @@ start_hostprobe() {
   hostprobe_port=$(free_udp_port)
   mkdir -p "$work/hostprobe"
   cp "$build/src/agent_host/hostprobe" "$work/hostprobe/"
-  cat >"$work/hostprobe/snmp_agent_cfg.xml" <<XML
-<root>
-  <general port="$hostprobe_port"/>
-  <log file="/hostprobe.log" error_filter="15" warning_filter="4" event_filter="0"
-       info_filter="0" debug_filter="0" user_filter="0"/>
-  <snmp_v1_v2 community_name="$community"/>
-  <snmp_v3 admin_auth_passwd="$auth_pass" admin_priv_passwd="$priv_pass"/>
-  <proc_white_list/>
-</root>
-XML
+  write_hostprobe_config "$work/hostprobe" "$hostprobe_port" "$community" "$auth_pass" "$priv_pass" 0
   (cd "$work/hostprobe" && exec "${on_agent_cpus[@]}" ./hostprobe) >"$work/hostprobe.out" 2>&1 &
   hostprobe_pid=$!
   started+=("$hostprobe_pid")
@@ -125,12 +101,7 @@ XML
 start_snmpd() {
   snmpd_port=$(free_udp_port)
   mkdir -p "$work/snmpd-state"
-  cat >"$work/snmpd.conf" <<CONF
-dontLogTCPWrappersConnects yes
-rocommunity $community 127.0.0.1
-createUser $v3_user SHA "$auth_pass" DES "$priv_pass"
-rouser $v3_user priv
-CONF
+  write_snmpd_conf "$work/snmpd.conf" "$community" "$v3_user" "$auth_pass" "$priv_pass"
   SNMP_PERSISTENT_DIR="$work/snmpd-state" MIBS= MIBDIRS=/dev/null \
     "${on_agent_cpus[@]}" snmpd -f -Lo -C -c "$work/snmpd.conf" -I -smux "udp:127.0.0.1:$snmpd_port" >"$work/snmpd.out" 2>&1 &
   snmpd_pid=$!
@@ -276,17 +247,6 @@ add_walk_row() {  # label ours-ms ours-rows ours-vbs snmpd-ms snmpd-rows snmpd-v
 }
 
 # Tops the host up to $rows processes with sleepers (ended by pid on exit).
-spawn_sleepers() {
-  local have need i
-  have=$(find /proc -maxdepth 1 -name '[0-9]*' | wc -l)
-  need=$((rows - have))
-  for ((i = 0; i < need; i++)); do
-    sleep 1800 &
-    started+=("$!")
-  done
-  echo "processes: $have before, $((have + (need > 0 ? need : 0))) with sleepers"
-}
-
 # Waits until hostprobe's process count (refreshed every tick) reaches $rows.
 wait_for_process_count() {
   local count
@@ -352,7 +312,7 @@ fi
 
 echo "== bulk walk"
 start_table_agent
-spawn_sleepers
+spawn_sleepers "$rows"
 table_oid=1.3.6.1.4.1.60000.99.1
 hrswrun_oid=1.3.6.1.2.1.25.4.2
 process_oid=1.3.6.1.4.1.60000.6.7
