@@ -21,3 +21,9 @@ CallScope::~CallScope() {
 }
 
 }  // namespace hp::sysinfo::fake
+
+namespace hp::sysinfo {
+
+NtLibraryAccess accessNtLibrary(sigar_t* handle) { return NtLibraryAccess(handle->mutex, handle->ntLibrary); }
+
+}  // namespace hp::sysinfo

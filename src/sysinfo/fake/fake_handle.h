@@ -3,12 +3,14 @@
 #define HOSTPROBE_SYSINFO_FAKE_FAKE_HANDLE_H
 
 #include "sysinfo/fake/fake_host.h"
+#include "sysinfo/nt_library.h"
 #include "sysinfo/sigar.h"
 
 #include <mutex>
 
 struct sigar_t {
     std::mutex mutex;
+    hp::sysinfo::NtLibrary ntLibrary;
 };
 
 namespace hp::sysinfo::fake {

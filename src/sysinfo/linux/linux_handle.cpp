@@ -84,6 +84,12 @@ std::uint64_t ticksToMs(const sigar_t* sigar, std::uint64_t ticks) {
 
 }  // namespace hp::sysinfo::linux_host
 
+namespace hp::sysinfo {
+
+NtLibraryAccess accessNtLibrary(sigar_t* handle) { return NtLibraryAccess(handle->mutex, handle->ntLibrary); }
+
+}  // namespace hp::sysinfo
+
 using namespace hp::sysinfo::linux_host;
 
 extern "C" int sigar_open(sigar_t** out) {

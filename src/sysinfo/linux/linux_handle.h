@@ -4,6 +4,7 @@
 #define HOSTPROBE_SYSINFO_LINUX_LINUX_HANDLE_H
 
 #include "sysinfo/linux/proc_cpu_cache.h"
+#include "sysinfo/nt_library.h"
 #include "sysinfo/sigar.h"
 
 #include <cstdint>
@@ -22,6 +23,7 @@ struct sigar_t {
     std::uint64_t bootEpochMs = 0;  // CLOCK_REALTIME - CLOCK_BOOTTIME when opened
     hp::sysinfo::linux_host::ProcCpuCache procCpu;
     std::string scratch;  // reused buffer for /proc reads
+    hp::sysinfo::NtLibrary ntLibrary;  // stays unloaded: Linux has no such library
 };
 
 namespace hp::sysinfo::linux_host {
