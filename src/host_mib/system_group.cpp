@@ -6,9 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "host_mib/agent_globals.h"
 #include "host_mib/group_refresh.h"
-#include "host_mib/mib_log.h"
+#include "host_mib/record_query.h"
 
 namespace zph_net {
 namespace {
@@ -49,14 +48,9 @@ CSystemGroup::CHostName::CHostName(MillisecondClock clock)
 CSystemGroup::CHostName::~CHostName() = default;
 
 void CSystemGroup::CHostName::get_request(Agentpp::Request* pReq, int nInd) {
-  if (m_throttle.pass()) {
-    sigar_net_info_t info{};
-    const int nStatus = sigar_net_info_get(g_pSigar, &info);
-    if (nStatus == SIGAR_OK) {
-      replace_value(newFieldText(info.host_name));
-    } else {
-      logUser(LOG_LEVEL_FAILURE, "sigar_net_info_get()", nStatus);
-    }
+  sigar_net_info_t info{};
+  if (m_throttle.pass() && queryRecord(sigar_net_info_get, "sigar_net_info_get()", info)) {
+    replace_value(newFieldText(info.host_name));
   }
   Agentpp::MibLeaf::get_request(pReq, nInd);
 }
@@ -76,17 +70,14 @@ CSystemGroup::CSystemGroup(MillisecondClock clock)
 CSystemGroup::~CSystemGroup() { std::fill(std::begin(m_apOsTexts), std::end(m_apOsTexts), nullptr); }
 
 void CSystemGroup::updateSysInfo() {
-  refreshThrottled(*this, m_throttle, [this] { querySysInfo(); });
+  refreshThrottled(*this, m_throttle, [this] {
+    sigar_sys_info_t info{};
+    if (queryRecord(sigar_sys_info_get, "sigar_sys_info_get()", info)) publishSysInfo(info);
+  });
 }
 
 // An empty field empties its text: the record is the whole current identity.
-void CSystemGroup::querySysInfo() {
-  sigar_sys_info_t info{};
-  const int nStatus = sigar_sys_info_get(g_pSigar, &info);
-  if (nStatus != SIGAR_OK) {
-    logUser(LOG_LEVEL_FAILURE, "sigar_sys_info_get()", nStatus);
-    return;
-  }
+void CSystemGroup::publishSysInfo(const sigar_sys_info_t& info) {
   for (int i = 0; i < OS_TEXT_COUNT; ++i) {
     m_apOsTexts[i]->replaceLocked(newFieldText(info.*kOsTextFields[i]));
   }

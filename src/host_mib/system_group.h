@@ -16,8 +16,6 @@ class CSystemGroup : public Agentpp::MibGroup {
  public:
   explicit CSystemGroup(MillisecondClock clock = steadyClockMs);
   ~CSystemGroup() override;
-  CSystemGroup(const CSystemGroup&) = delete;
-  CSystemGroup& operator=(const CSystemGroup&) = delete;
 
   // The six operating-system texts; called by their reads.
   void updateSysInfo();
@@ -50,7 +48,7 @@ class CSystemGroup : public Agentpp::MibGroup {
   using CVendorVer = COsText<7>;
 
  private:
-  void querySysInfo();
+  void publishSysInfo(const sigar_sys_info_t& info);
 
   static constexpr int OS_TEXT_COUNT = 6;
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fake_clock.h"
+#include "group_fixture.h"
 #include "log_capture.h"
 #include "mib_test_support.h"
 
@@ -28,32 +29,16 @@ constexpr const char* kInfoOids[] = {kCount, kMhz, kVendor, kModel};
 constexpr const char* kUsageOids[] = {"1.3.6.1.4.1.60000.1.5.1", "1.3.6.1.4.1.60000.1.5.2",
                                       "1.3.6.1.4.1.60000.1.5.3", "1.3.6.1.4.1.60000.1.5.4"};
 
-class CpuGroupTest : public ::testing::Test {
+class CpuGroupTest : public test::GroupTest<CCpuGroup> {
  protected:
-  std::string read(const char* pszOid) { return printed(getFrom(m_group.object(pszOid), pszOid)); }
-  std::vector<std::string> readInfo() {
-    std::vector<std::string> values;
-    for (const char* pszOid : kInfoOids) values.push_back(read(pszOid));
-    return values;
-  }
+  std::vector<std::string> readInfo() { return readAll(kInfoOids); }
   // Combined, user, system, idle.
-  std::vector<std::string> readUsage() {
-    std::vector<std::string> values;
-    for (const char* pszOid : kUsageOids) values.push_back(read(pszOid));
-    return values;
-  }
-
-  test::ScriptedHost m_host;
-  test::LogCapture m_log;
-  test::FakeClock m_clock{100000};
-  test::OwnedGroup<CCpuGroup> m_group{new CCpuGroup(m_clock.source())};
+  std::vector<std::string> readUsage() { return readAll(kUsageOids); }
 };
 
 TEST_F(CpuGroupTest, ObjectsSitUnderTheGroupInOidOrder) {
-  std::vector<std::string> keys;
-  for (Agentpp::MibEntry* pObject : m_group->objects()) keys.push_back(pObject->key().get_printable());
   EXPECT_EQ(m_group->key().get_printable(), "1.3.6.1.4.1.60000.1");
-  EXPECT_EQ(keys, (std::vector<std::string>{kCount, kMhz, kVendor, kModel, kUsageOids[0], kUsageOids[1],
+  EXPECT_EQ(objectKeys(), (std::vector<std::string>{kCount, kMhz, kVendor, kModel, kUsageOids[0], kUsageOids[1],
                                             kUsageOids[2], kUsageOids[3]}));
 }
 

@@ -11,6 +11,7 @@
 
 #include "agent_framework/mib.h"
 #include "fake_clock.h"
+#include "group_fixture.h"
 #include "log_capture.h"
 #include "mib_test_support.h"
 #include "sysinfo/fake/fake_version_query.h"
@@ -25,13 +26,10 @@ using test::callsOf;
 using test::getFrom;
 using test::printed;
 
-constexpr const char* kHostName = "1.3.6.1.4.1.60000.3.1";
-constexpr const char* kArch = "1.3.6.1.4.1.60000.3.2";
-constexpr const char* kName = "1.3.6.1.4.1.60000.3.3";
-constexpr const char* kVersion = "1.3.6.1.4.1.60000.3.4";
-constexpr const char* kDesc = "1.3.6.1.4.1.60000.3.5";
-constexpr const char* kVendor = "1.3.6.1.4.1.60000.3.6";
-constexpr const char* kVendorVer = "1.3.6.1.4.1.60000.3.7";
+constexpr const char *kHostName = "1.3.6.1.4.1.60000.3.1", *kArch = "1.3.6.1.4.1.60000.3.2",
+                     *kName = "1.3.6.1.4.1.60000.3.3", *kVersion = "1.3.6.1.4.1.60000.3.4",
+                     *kDesc = "1.3.6.1.4.1.60000.3.5", *kVendor = "1.3.6.1.4.1.60000.3.6",
+                     *kVendorVer = "1.3.6.1.4.1.60000.3.7";
 constexpr const char* kOsOids[] = {kArch, kName, kVersion, kDesc, kVendor, kVendorVer};
 
 const sigar_sys_info_t kDebian =
@@ -43,26 +41,14 @@ const std::vector<std::string> kAlpineTexts = {"aarch64", "Linux", "6.6.7", "Alp
                                                "3.19.1"};
 const std::vector<std::string> kEmptyTexts(6, "");
 
-class SystemGroupTest : public ::testing::Test {
+class SystemGroupTest : public test::GroupTest<CSystemGroup> {
  protected:
-  std::string read(const char* pszOid) { return printed(getFrom(m_group.object(pszOid), pszOid)); }
-  std::vector<std::string> readOsTexts() {
-    std::vector<std::string> values;
-    for (const char* pszOid : kOsOids) values.push_back(read(pszOid));
-    return values;
-  }
-
-  test::ScriptedHost m_host;
-  test::LogCapture m_log;
-  test::FakeClock m_clock{100000};
-  test::OwnedGroup<CSystemGroup> m_group{new CSystemGroup(m_clock.source())};
+  std::vector<std::string> readOsTexts() { return readAll(kOsOids); }
 };
 
 TEST_F(SystemGroupTest, SevenTextsSitUnderTheGroupInOidOrderAndStartEmpty) {
-  std::vector<std::string> keys;
-  for (Agentpp::MibEntry* pObject : m_group->objects()) keys.push_back(pObject->key().get_printable());
   EXPECT_EQ(m_group->key().get_printable(), "1.3.6.1.4.1.60000.3");
-  EXPECT_EQ(keys, (std::vector<std::string>{kHostName, kArch, kName, kVersion, kDesc, kVendor, kVendorVer}));
+  EXPECT_EQ(objectKeys(), (std::vector<std::string>{kHostName, kArch, kName, kVersion, kDesc, kVendor, kVendorVer}));
   m_host.edit()->netInfo.alwaysFail(EIO);
   m_host.edit()->sysInfo.alwaysFail(EIO);
   EXPECT_EQ(read(kHostName), "");
@@ -105,12 +91,9 @@ TEST(SystemGroupRefresh, HostNameAndOperatingSystemKeepTheirOwnThreeSecondInterv
   };
   for (const ThrottleCase& c : cases) {
     SCOPED_TRACE(c.pszName);
-    test::ScriptedHost host;
-    test::LogCapture log;
-    test::FakeClock clock(50000);
-    test::OwnedGroup<CSystemGroup> group(new CSystemGroup(clock.source()));
+    test::GroupBench<CSystemGroup> bench;
     {
-      auto script = host.edit();
+      auto script = bench.host.edit();
       script->sysInfo.always(kAlpine);  // clears what is queued, so it comes first
       script->sysInfo.next(kDebian);
       script->netInfo.always(hostName("second-host"));
@@ -118,12 +101,12 @@ TEST(SystemGroupRefresh, HostNameAndOperatingSystemKeepTheirOwnThreeSecondInterv
     }
     for (const ReadStep& step : c.steps) {
       SCOPED_TRACE(std::string(step.pszOid) + " at " + std::to_string(step.nAtMs));
-      clock.set(50000 + step.nAtMs);
-      EXPECT_EQ(printed(getFrom(group.object(step.pszOid), step.pszOid)), step.value);
+      bench.clock.set(100000 + step.nAtMs);
+      EXPECT_EQ(printed(getFrom(bench.group.object(step.pszOid), step.pszOid)), step.value);
       EXPECT_EQ(callsOf(test::Call::SysInfoGet), step.nSysInfoQueries);
       EXPECT_EQ(callsOf(test::Call::NetInfoGet), step.nNetInfoQueries);
     }
-    EXPECT_TRUE(log.lines().empty());
+    EXPECT_TRUE(bench.log.lines().empty());
   }
 }
 

@@ -23,12 +23,16 @@ using hp::sysinfo::fake::windowsVersion;
 
 constexpr WORD kHomeServer = 0x8000;
 
-class OpenHandle {
+// An open handle whose version-query calls are `calls`.
+class ScriptedHandle {
 public:
-    OpenHandle() { EXPECT_EQ(sigar_open(&handle_), SIGAR_OK); }
-    ~OpenHandle() { sigar_close(handle_); }
-    OpenHandle(const OpenHandle&) = delete;
-    OpenHandle& operator=(const OpenHandle&) = delete;
+    explicit ScriptedHandle(FakeVersionQuery& calls) {
+        EXPECT_EQ(sigar_open(&handle_), SIGAR_OK);
+        useVersionQuery(handle_, calls);
+    }
+    ~ScriptedHandle() { sigar_close(handle_); }
+    ScriptedHandle(const ScriptedHandle&) = delete;
+    ScriptedHandle& operator=(const ScriptedHandle&) = delete;
     sigar_t* get() const { return handle_; }
 
 private:
@@ -115,11 +119,10 @@ TEST(WindowsSysInfo, EveryVersionRowGivesItsNamesAndTheRecordItsFields) {
     };
     for (const VersionRow& row : rows) {
         SCOPED_TRACE(row.what);
-        OpenHandle handle;
         FakeVersionQuery calls;
+        const ScriptedHandle handle(calls);
         calls.reported = row.version;
         calls.serverR2Metric = row.serverR2Metric;
-        useVersionQuery(handle.get(), calls);
 
         sigar_sys_info_t record{};
         ASSERT_EQ(fillWindowsSysInfo(handle.get(), &record), SIGAR_OK);
@@ -142,20 +145,18 @@ TEST(WindowsSysInfo, EveryVersionRowGivesItsNamesAndTheRecordItsFields) {
 
 TEST(WindowsSysInfo, ServicePackStopsAtACharacterTheLocaleCannotShow) {
     const CharacterLocale plain("C");
-    OpenHandle handle;
     FakeVersionQuery calls;
+    const ScriptedHandle handle(calls);
     calls.reported = windowsVersion(6, 1, 7601, 1, 0, u"SP1 \u00E9t\u00E9");
-    useVersionQuery(handle.get(), calls);
     sigar_sys_info_t record{};
     ASSERT_EQ(fillWindowsSysInfo(handle.get(), &record), SIGAR_OK);
     EXPECT_STREQ(record.patch_level, "SP1 ");
 }
 
 TEST(WindowsSysInfo, LibraryIsLoadedOncePerHandleAndItsNamesResolvedInOrder) {
-    OpenHandle handle;
     FakeVersionQuery calls;
+    const ScriptedHandle handle(calls);
     calls.reported = windowsVersion(10, 0, 19045, 1);
-    useVersionQuery(handle.get(), calls);
     sigar_sys_info_t first{}, second{};
     EXPECT_EQ(fillWindowsSysInfo(handle.get(), &first), SIGAR_OK);
     EXPECT_EQ(fillWindowsSysInfo(handle.get(), &second), SIGAR_OK);
@@ -182,13 +183,12 @@ TEST(WindowsSysInfo, WithoutAWorkingRtlGetVersionNothingIsWrittenAndNothingRetri
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.what);
-        OpenHandle handle;
         FakeVersionQuery calls;
         calls.libraryLoads = c.libraryLoads;
         calls.missingNames = c.missingNames;
         calls.rtlStatus = c.rtlStatus;
         calls.reported = windowsVersion(10, 0, 19045, 1);
-        useVersionQuery(handle.get(), calls);
+        const ScriptedHandle handle(calls);
 
         sigar_sys_info_t untouched;
         std::memset(&untouched, 0, sizeof untouched);
@@ -213,11 +213,10 @@ TEST(WindowsSysInfo, WithoutAWorkingRtlGetVersionNothingIsWrittenAndNothingRetri
 }
 
 TEST(WindowsSysInfo, AMissingNameLeavesOnlyItsOwnEntryEmpty) {
-    OpenHandle handle;
     FakeVersionQuery calls;
+    const ScriptedHandle handle(calls);
     calls.missingNames = {"NtQueryInformationProcess"};
     calls.reported = windowsVersion(6, 1, 7601, 1);
-    useVersionQuery(handle.get(), calls);
     sigar_sys_info_t record{};
     EXPECT_EQ(fillWindowsSysInfo(handle.get(), &record), SIGAR_OK);
     EXPECT_STREQ(record.vendor_name, "Windows 7");
