@@ -69,3 +69,33 @@ TEST(MakeSysInfo, KernelFactsAndReleaseFieldsLandInTheirFields) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whatever an os-release file holds, each published field is a bounded text
+// that ends inside its 256 bytes.
+TEST(MakeSysInfo, AwkwardReleaseValuesGiveBoundedTexts) {
+    const std::string nonUtf8 = "Caf\xe9 \xff\xfe OS";
+    const struct {
+        const char* what;
+        std::string fileText;
+        std::string description;  // PRETTY_NAME as published
+    } cases[] = {
+        {"255 characters stay whole", "PRETTY_NAME=" + std::string(255, 'a') + "\n", std::string(255, 'a')},
+        {"256 characters lose the last", "PRETTY_NAME=" + std::string(256, 'b') + "\n", std::string(255, 'b')},
+        {"quoted, with blanks, quotes and escapes", "PRETTY_NAME=\"  My \\\"OS\\\" \\\\ 1 '2' \"\n",
+         "  My \"OS\" \\ 1 '2' "},
+        {"bytes that are not UTF-8 pass unchanged", "PRETTY_NAME=\"" + nonUtf8 + "\"\n", nonUtf8},
+        {"a NUL byte ends the text", std::string("PRETTY_NAME=\"abc\0def\"\n", 22), "abc"},
+        {"lines without '=' are passed over", "PRETTY_NAME\nnonsense\nPRETTY_NAME=ok\n", "ok"},
+        {"nothing to read", "", ""},
+    };
+    for (const auto& c : cases) {
+        const sigar_sys_info_t info =
+            makeSysInfo(KernelIdentity{"Linux", "6.1", "x86_64"}, parseOsRelease(c.fileText));
+        EXPECT_EQ(info.description[sizeof info.description - 1], '\0') << c.what;
+        EXPECT_EQ(std::string(info.description), c.description) << c.what;
+    }
+}
+
+}  // namespace
