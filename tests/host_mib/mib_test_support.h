@@ -11,6 +11,7 @@
 
 #include "agent_framework/mib_group.h"
 #include "agent_framework/mib_leaf.h"
+#include "agent_framework/mib_table.h"
 #include "agent_framework/request.h"
 #include "host_mib/agent_globals.h"
 #include "snmp/pdu.h"
@@ -81,6 +82,20 @@ inline Snmp_pp::Vb getFrom(Agentpp::MibEntry& object, const char* pszName) {
   EXPECT_TRUE(object.is_held_by_caller()) << pszName << ": lock given up and not taken again";
   object.end_synch();
   return request.get_response_vb(0);
+}
+
+// Each row as "<index>: <cell> <cell> ...", "-" for a cell never set.
+inline std::vector<std::string> rowsOf(const Agentpp::MibTable& table) {
+  std::vector<std::string> rows;
+  for (const auto& entry : table.rows()) {
+    std::string strRow = entry.first.get_printable() + ":";
+    for (int n = 0; n < entry.second->size(); ++n) {
+      const Agentpp::MibLeaf* pCell = entry.second->get_nth(n);
+      strRow += " " + (pCell->is_set() ? pCell->get_value().get_printable() : std::string("-"));
+    }
+    rows.push_back(strRow);
+  }
+  return rows;
 }
 
 inline std::string printed(const Snmp_pp::Vb& vb) {

@@ -57,6 +57,11 @@ std::vector<sigar_file_system_t> classifyMounts(const std::vector<MountEntry>& m
     entries.reserve(mounts.size());
     for (const MountEntry& mount : mounts) {
         int type = fileSystemTypeOf(mount.mountType, mount.dir);
+        // A mount point longer than the record holds would reach the usage
+        // query cut short, naming some other directory.
+        if (type == SIGAR_FSTYPE_LOCAL_DISK && mount.dir.size() >= sizeof(sigar_file_system_t::dir_name)) {
+            type = SIGAR_FSTYPE_NONE;
+        }
         if (type == SIGAR_FSTYPE_LOCAL_DISK) {
             const auto facts = probe(mount.dir);
             const bool admitted = facts && facts->isDirectory &&
