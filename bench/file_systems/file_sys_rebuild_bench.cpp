@@ -1,0 +1,132 @@
+// Times the file-system table's rebuild over a mount table of many entries,
+// most of them no local disk. The program moves itself into a private mount
+// namespace, mounts a tmpfs below a scratch folder there and mounts the rest
+// inside it: one tmpfs for every ninth of them, and bind mounts of the root
+// file system's scratch folder (local-disk candidates that the layer probes
+// and turns away) and procfs instances for the others. The mounts are removed
+// again before it returns; none of them is ever seen outside the namespace.
+//
+//   file_sys_rebuild_bench [--mounts N] [--rebuilds K]     defaults: 1000, 20
+//
+// Needs root. Prints one line per rebuild and a summary with the median and
+// the slowest rebuild; the target is at most 10 ms per rebuild.
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "agent_framework/mib_table.h"
+#include "host_mib/agent_globals.h"
+#include "host_mib/file_sys_group.h"
+
+namespace {
+
+constexpr double kTargetMs = 10.0;
+
+struct Options {
+  int nMounts = 1000;
+  int nRebuilds = 20;
+};
+
+bool parseOptions(int argc, char** argv, Options& options) {
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const long nValue = std::strtol(argv[i + 1], nullptr, 10);
+    if (nValue <= 0) return false;
+    if (std::strcmp(argv[i], "--mounts") == 0) {
+      options.nMounts = static_cast<int>(nValue);
+    } else if (std::strcmp(argv[i], "--rebuilds") == 0) {
+      options.nRebuilds = static_cast<int>(nValue);
+    } else {
+      return false;
+    }
+  }
+  return argc % 2 == 1;
+}
+
+bool enterPrivateMountNamespace() {
+  if (unshare(CLONE_NEWNS) != 0) return false;
+  return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+// The scratch folder on the root file system; its name carries the pid so
+// that runs on one machine never meet.
+std::string makeScratch() {
+  const std::string strDir = "/tmp/hostprobe-fs-bench-" + std::to_string(getpid());
+  return mkdir(strDir.c_str(), 0700) == 0 ? strDir : std::string();
+}
+
+// Mount n, by kind: a tmpfs, a bind mount of a folder of the root disk, or a procfs.
+bool mountOne(const std::string& strBindSource, const std::string& strTarget, int n) {
+  if (mkdir(strTarget.c_str(), 0700) != 0) return false;
+  switch (n % 9) {
+    case 0: return mount("bench", strTarget.c_str(), "tmpfs", 0, "size=64k") == 0;
+    case 1:
+    case 2: return mount(strBindSource.c_str(), strTarget.c_str(), nullptr, MS_BIND, nullptr) == 0;
+    default: return mount("proc", strTarget.c_str(), "proc", 0, nullptr) == 0;
+  }
+}
+
+double millisecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!parseOptions(argc, argv, options)) {
+    std::fprintf(stderr, "usage: %s [--mounts N] [--rebuilds K]\n", argv[0]);
+    return 2;
+  }
+  const std::string strScratch = makeScratch();
+  if (strScratch.empty() || !enterPrivateMountNamespace()) {
+    std::fprintf(stderr, "needs root: a private mount namespace and a scratch folder in /tmp\n");
+    if (!strScratch.empty()) rmdir(strScratch.c_str());
+    return 1;
+  }
+  const std::string strBindSource = strScratch + "/disk";
+  const std::string strMounts = strScratch + "/mounts";
+  mkdir(strBindSource.c_str(), 0700);
+  mkdir(strMounts.c_str(), 0700);
+  int nMade = 0;
+  if (mount("bench", strMounts.c_str(), "tmpfs", 0, "size=16m") == 0) {
+    while (nMade < options.nMounts && mountOne(strBindSource, strMounts + "/" + std::to_string(nMade), nMade)) ++nMade;
+  }
+  if (nMade < options.nMounts) std::fprintf(stderr, "could make only %d mounts\n", nMade);
+
+  if (sigar_open(&g_pSigar) != SIGAR_OK) {
+    std::fprintf(stderr, "sigar_open failed\n");
+    return 1;
+  }
+  std::uint64_t nClockMs = 0;
+  // Every update finds the interval passed, so every update rebuilds.
+  zph_net::CFileSysGroup::CTabById table([&nClockMs] { return nClockMs += 1000; });
+  std::vector<double> times;
+  for (int i = 0; i < options.nRebuilds; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    table.update(nullptr);
+    times.push_back(millisecondsSince(start));
+    std::printf("rebuild %d: %.3f ms, %d rows\n", i + 1, times.back(), table.size());
+  }
+  sigar_close(g_pSigar);
+  g_pSigar = nullptr;
+
+  umount2(strMounts.c_str(), MNT_DETACH);
+  rmdir(strMounts.c_str());
+  rmdir(strBindSource.c_str());
+  rmdir(strScratch.c_str());
+
+  std::sort(times.begin(), times.end());
+  const double dMedian = times[times.size() / 2];
+  std::printf("file-system rebuild over %d extra mounts: median %.3f ms, slowest %.3f ms (target %.0f ms): %s\n",
+              nMade, dMedian, times.back(), kTargetMs, dMedian <= kTargetMs ? "met" : "MISSED");
+  return 0;
+}
