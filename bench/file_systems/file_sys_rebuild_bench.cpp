@@ -17,12 +17,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "../count_options.h"
 #include "agent_framework/mib_table.h"
 #include "host_mib/agent_globals.h"
 #include "host_mib/file_sys_group.h"
@@ -32,23 +32,12 @@ namespace {
 constexpr double kTargetMs = 10.0;
 
 struct Options {
-  int nMounts = 1000;
-  int nRebuilds = 20;
+  long nMounts = 1000;
+  long nRebuilds = 20;
 };
 
 bool parseOptions(int argc, char** argv, Options& options) {
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const long nValue = std::strtol(argv[i + 1], nullptr, 10);
-    if (nValue <= 0) return false;
-    if (std::strcmp(argv[i], "--mounts") == 0) {
-      options.nMounts = static_cast<int>(nValue);
-    } else if (std::strcmp(argv[i], "--rebuilds") == 0) {
-      options.nRebuilds = static_cast<int>(nValue);
-    } else {
-      return false;
-    }
-  }
-  return argc % 2 == 1;
+  return bench::parseCountOptions(argc, argv, {{"--mounts", &options.nMounts}, {"--rebuilds", &options.nRebuilds}});
 }
 
 bool enterPrivateMountNamespace() {
@@ -64,7 +53,7 @@ std::string makeScratch() {
 }
 
 // Mount n, by kind: a tmpfs, a bind mount of a folder of the root disk, or a procfs.
-bool mountOne(const std::string& strBindSource, const std::string& strTarget, int n) {
+bool mountOne(const std::string& strBindSource, const std::string& strTarget, long n) {
   if (mkdir(strTarget.c_str(), 0700) != 0) return false;
   switch (n % 9) {
     case 0: return mount("bench", strTarget.c_str(), "tmpfs", 0, "size=64k") == 0;
@@ -76,6 +65,19 @@ bool mountOne(const std::string& strBindSource, const std::string& strTarget, in
 
 double millisecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// This thread's processor time, user and system, in milliseconds: on a busy
+// machine it shows what a rebuild costs apart from waiting for a processor.
+double threadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
 }
 
 }  // namespace
@@ -96,11 +98,11 @@ int main(int argc, char** argv) {
   const std::string strMounts = strScratch + "/mounts";
   mkdir(strBindSource.c_str(), 0700);
   mkdir(strMounts.c_str(), 0700);
-  int nMade = 0;
+  long nMade = 0;
   if (mount("bench", strMounts.c_str(), "tmpfs", 0, "size=16m") == 0) {
     while (nMade < options.nMounts && mountOne(strBindSource, strMounts + "/" + std::to_string(nMade), nMade)) ++nMade;
   }
-  if (nMade < options.nMounts) std::fprintf(stderr, "could make only %d mounts\n", nMade);
+  if (nMade < options.nMounts) std::fprintf(stderr, "could make only %ld mounts\n", nMade);
 
   if (sigar_open(&g_pSigar) != SIGAR_OK) {
     std::fprintf(stderr, "sigar_open failed\n");
@@ -110,11 +112,15 @@ int main(int argc, char** argv) {
   // Every update finds the interval passed, so every update rebuilds.
   zph_net::CFileSysGroup::CTabById table([&nClockMs] { return nClockMs += 1000; });
   std::vector<double> times;
-  for (int i = 0; i < options.nRebuilds; ++i) {
+  std::vector<double> cpuTimes;
+  for (long i = 0; i < options.nRebuilds; ++i) {
+    const double dCpuStart = threadCpuMs();
     const auto start = std::chrono::steady_clock::now();
     table.update(nullptr);
     times.push_back(millisecondsSince(start));
-    std::printf("rebuild %d: %.3f ms, %d rows\n", i + 1, times.back(), table.size());
+    cpuTimes.push_back(threadCpuMs() - dCpuStart);
+    std::printf("rebuild %ld: %.3f ms (processor %.3f ms), %d rows\n", i + 1, times.back(), cpuTimes.back(),
+                table.size());
   }
   sigar_close(g_pSigar);
   g_pSigar = nullptr;
@@ -124,9 +130,11 @@ int main(int argc, char** argv) {
   rmdir(strBindSource.c_str());
   rmdir(strScratch.c_str());
 
-  std::sort(times.begin(), times.end());
-  const double dMedian = times[times.size() / 2];
-  std::printf("file-system rebuild over %d extra mounts: median %.3f ms, slowest %.3f ms (target %.0f ms): %s\n",
-              nMade, dMedian, times.back(), kTargetMs, dMedian <= kTargetMs ? "met" : "MISSED");
+  const double dMedian = median(times);
+  std::printf(
+      "file-system rebuild over %ld extra mounts: median %.3f ms, slowest %.3f ms, median processor time %.3f ms "
+      "(target %.0f ms): %s\n",
+      nMade, dMedian, *std::max_element(times.begin(), times.end()), median(cpuTimes), kTargetMs,
+      dMedian <= kTargetMs ? "met" : "MISSED");
   return 0;
 }

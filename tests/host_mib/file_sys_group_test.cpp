@@ -86,12 +86,10 @@ TEST(CalcFsUsePerc, FourDecimalsRoundedDownAndTheirCellValue) {
   for (const UsageCase& c : cases) {
     SCOPED_TRACE(c.pszName);
     EXPECT_EQ(calcFsUsePerc(&c.usage), c.dFraction);
-    test::ScriptedHost host;
-    test::FakeClock clock;
-    test::OwnedGroup<CFileSysGroup> group(new CFileSysGroup(clock.source()));
-    host.edit()->fileSystem("/d").usage.always(c.usage);
-    tableOf(group).update(nullptr);
-    EXPECT_EQ(rowsOf(tableOf(group)), Lines{c.pszRow});
+    test::ScriptedGroup<CFileSysGroup> g;
+    g.host.edit()->fileSystem("/d").usage.always(c.usage);
+    tableOf(g.group).update(nullptr);
+    EXPECT_EQ(rowsOf(tableOf(g.group)), Lines{c.pszRow});
   }
 }
 
@@ -136,21 +134,18 @@ TEST(FileSysGroupFilters, OnlyMeasurableLocalDisksGetRowsAndNoIndexIsUsedUp) {
   };
   for (const FilterCase& c : cases) {
     SCOPED_TRACE(c.pszName);
-    test::ScriptedHost host;
-    test::LogCapture log;
-    test::FakeClock clock;
-    test::OwnedGroup<CFileSysGroup> group(new CFileSysGroup(clock.source()));
+    test::ScriptedGroup<CFileSysGroup> g;
     for (const Listed& listed : c.listed) {
-      auto script = host.edit();
+      auto script = g.host.edit();
       auto& fs = script->fileSystem(listed.pszDir);
       fs.entry = fileSystemEntry(listed.pszDir, listed.nType);
       fs.usage.always(usageKiB(2048, 1024));
       if (listed.nPing != 0) fs.ping.alwaysFail(listed.nPing);
       if (listed.nUsage != 0) fs.usage.alwaysFail(listed.nUsage);
     }
-    tableOf(group).update(nullptr);
-    EXPECT_EQ(rowsOf(tableOf(group)), c.rows);
-    EXPECT_EQ(log.lines(), c.logLines);
+    tableOf(g.group).update(nullptr);
+    EXPECT_EQ(rowsOf(tableOf(g.group)), c.rows);
+    EXPECT_EQ(g.log.lines(), c.logLines);
     EXPECT_EQ(callsOf(test::Call::FileSystemPing), c.nPings);
     EXPECT_EQ(callsOf(test::Call::FileSystemListDestroy), 1u);
   }

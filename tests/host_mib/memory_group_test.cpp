@@ -95,14 +95,12 @@ TEST(MemoryGroupFigures, MegabytesAndThousandthsOfAPercent) {
   };
   for (const FigureCase& c : cases) {
     SCOPED_TRACE(c.pszName);
-    test::ScriptedHost host;
-    test::FakeClock clock;
-    test::OwnedGroup<CMemoryGroup> group(new CMemoryGroup(clock.source()));
-    host.edit()->mem.always(c.mem);
-    host.edit()->swap.always(c.swap);
+    test::ScriptedGroup<CMemoryGroup> g;
+    g.host.edit()->mem.always(c.mem);
+    g.host.edit()->swap.always(c.swap);
     Values mem, swap;
-    for (const char* pszOid : kMemOids) mem.push_back(printed(getFrom(group.object(pszOid), pszOid)));
-    for (const char* pszOid : kSwapOids) swap.push_back(printed(getFrom(group.object(pszOid), pszOid)));
+    for (const char* pszOid : kMemOids) mem.push_back(printed(getFrom(g.group.object(pszOid), pszOid)));
+    for (const char* pszOid : kSwapOids) swap.push_back(printed(getFrom(g.group.object(pszOid), pszOid)));
     EXPECT_EQ(mem, c.memValues);
     EXPECT_EQ(swap, c.swapValues);
   }
@@ -152,14 +150,11 @@ TEST(MemoryGroupThrottles, EachRecordAtMostOncePerSecondAndApartFromTheOther) {
   };
   for (const ThrottleCase& c : cases) {
     SCOPED_TRACE(c.pszName);
-    test::ScriptedHost host;
-    test::LogCapture log;
-    test::FakeClock clock(50000);
-    test::OwnedGroup<CMemoryGroup> group(new CMemoryGroup(clock.source()));
+    test::ScriptedGroup<CMemoryGroup> g(50000);
     for (const ReadStep& step : c.steps) {
       SCOPED_TRACE(step.nAtMs);
       {
-        auto script = host.edit();
+        auto script = g.host.edit();
         if (step.nStatus != 0) {
           script->mem.alwaysFail(step.nStatus);
           script->swap.alwaysFail(step.nStatus);
@@ -168,11 +163,11 @@ TEST(MemoryGroupThrottles, EachRecordAtMostOncePerSecondAndApartFromTheOther) {
           script->swap.always(swapOf(step.nTotalGiB * kGiB, 0));
         }
       }
-      clock.set(50000 + step.nAtMs);
-      EXPECT_EQ(printed(getFrom(group.object(step.pszOid), step.pszOid)), step.pszAnswer);
+      g.clock.set(50000 + step.nAtMs);
+      EXPECT_EQ(printed(getFrom(g.group.object(step.pszOid), step.pszOid)), step.pszAnswer);
       EXPECT_EQ(callsOf(test::Call::MemGet), step.nMemQueries);
       EXPECT_EQ(callsOf(test::Call::SwapGet), step.nSwapQueries);
-      EXPECT_EQ(log.lines(), step.logLines);
+      EXPECT_EQ(g.log.lines(), step.logLines);
     }
   }
 }

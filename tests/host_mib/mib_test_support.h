@@ -13,7 +13,9 @@
 #include "agent_framework/mib_leaf.h"
 #include "agent_framework/mib_table.h"
 #include "agent_framework/request.h"
+#include "fake_clock.h"
 #include "host_mib/agent_globals.h"
+#include "log_capture.h"
 #include "snmp/pdu.h"
 #include "sysinfo/fake/fake_host.h"
 
@@ -68,6 +70,18 @@ class OwnedGroup {
 
  private:
   TGroup* m_pGroup;
+};
+
+// One group on a fresh scripted host, with the log captured and a clock of
+// its own: the set-up of one case of a table of cases.
+template <class TGroup>
+struct ScriptedGroup {
+  explicit ScriptedGroup(std::uint64_t nStartMs = 100000) : clock(nStartMs), group(new TGroup(clock.source())) {}
+
+  ScriptedHost host;
+  LogCapture log;
+  FakeClock clock;
+  OwnedGroup<TGroup> group;
 };
 
 // A get of one name, served by the object as the framework serves it: under

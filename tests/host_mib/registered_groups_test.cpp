@@ -59,6 +59,13 @@ class RegisteredGroupsTest : public ::testing::Test {
     return found;
   }
 
+  // The walk as "<name> = <value>" lines.
+  std::vector<std::string> walkPrinted(const char* pszRoot) {
+    std::vector<std::string> walked;
+    for (const Snmp_pp::Vb& vb : walk(pszRoot)) walked.push_back(vb.get_oid().get_printable() + " = " + test::printed(vb));
+    return walked;
+  }
+
   test::ScriptedHost m_host;
   test::LogCapture m_log;
   test::FakeClock m_clock;
@@ -79,10 +86,7 @@ TEST_F(RegisteredGroupsTest, ScalarsAnswerWithoutInstanceZero) {
 TEST_F(RegisteredGroupsTest, WalksOfTheCpuGroupCostOneListQueryPerTenSeconds) {
   std::vector<std::string> walked;
   for (int nWalk = 0; nWalk < 5; ++nWalk) {
-    walked.clear();
-    for (const Snmp_pp::Vb& vb : walk("1.3.6.1.4.1.60000.1")) {
-      walked.push_back(vb.get_oid().get_printable() + " = " + test::printed(vb));
-    }
+    walked = walkPrinted("1.3.6.1.4.1.60000.1");
     m_clock.advance(1999);
   }
   EXPECT_EQ(walked, (std::vector<std::string>{
@@ -125,10 +129,7 @@ TEST_F(RegisteredGroupsTest, ProcessTableWalksByNameCrcThenArgumentCrcThenSerial
 TEST_F(RegisteredGroupsTest, MemoryWalkVisitsTheMemoryScalarsThenTheSwapScalarsOneQueryEach) {
   m_host.edit()->mem.always(memoryOf(16ULL << 30, 6ULL << 30));
   m_host.edit()->swap.always(swapOf(4ULL << 30, 1ULL << 30));
-  std::vector<std::string> walked;
-  for (const Snmp_pp::Vb& vb : walk("1.3.6.1.4.1.60000.2")) {
-    walked.push_back(vb.get_oid().get_printable() + " = " + test::printed(vb));
-  }
+  const std::vector<std::string> walked = walkPrinted("1.3.6.1.4.1.60000.2");
   EXPECT_EQ(walked, (std::vector<std::string>{
                         "1.3.6.1.4.1.60000.2.1 = 16384", "1.3.6.1.4.1.60000.2.2 = 6144",
                         "1.3.6.1.4.1.60000.2.3 = 10240", "1.3.6.1.4.1.60000.2.4 = 37500",
@@ -141,10 +142,7 @@ TEST_F(RegisteredGroupsTest, MemoryWalkVisitsTheMemoryScalarsThenTheSwapScalarsO
 TEST_F(RegisteredGroupsTest, FileSystemTableWalksByColumnAndIsAbsentAfterAFailedList) {
   m_host.edit()->fileSystem("/").usage.always(usageKiB(4096, 1024));
   m_host.edit()->fileSystem("/home").usage.always(usageKiB(2048, 2048));
-  std::vector<std::string> walked;
-  for (const Snmp_pp::Vb& vb : walk("1.3.6.1.4.1.60000.4")) {
-    walked.push_back(vb.get_oid().get_printable() + " = " + test::printed(vb));
-  }
+  const std::vector<std::string> walked = walkPrinted("1.3.6.1.4.1.60000.4");
   EXPECT_EQ(walked, (std::vector<std::string>{
                         "1.3.6.1.4.1.60000.4.1.1.1 = 1", "1.3.6.1.4.1.60000.4.1.1.2 = 2",
                         "1.3.6.1.4.1.60000.4.1.2.1 = /", "1.3.6.1.4.1.60000.4.1.2.2 = /home",
