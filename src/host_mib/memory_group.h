@@ -6,7 +6,6 @@
 #include "agent_framework/mib_group.h"
 #include "host_mib/refresh_on_read_scalar.h"
 #include "host_mib/refresh_throttle.h"
-#include "sysinfo/sigar.h"
 
 namespace zph_net {
 
