@@ -1,9 +1,9 @@
 // Times the file-system table's rebuild over a mount table of many entries,
 // most of them no local disk. The program moves itself into a private mount
 // namespace, mounts a tmpfs below a scratch folder there and mounts the rest
-// inside it: one tmpfs for every ninth of them, and bind mounts of the root
-// file system's scratch folder (local-disk candidates that the layer probes
-// and turns away) and procfs instances for the others. The mounts are removed
+// inside it: of every nine, one tmpfs, two bind mounts of a folder of the
+// root file system (local-disk candidates that the layer probes and turns
+// away) and six procfs instances. The mounts are removed
 // again before it returns; none of them is ever seen outside the namespace.
 //
 //   file_sys_rebuild_bench [--mounts N] [--rebuilds K]     defaults: 1000, 20
@@ -80,6 +80,21 @@ double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
+void timeRebuilds(long nRebuilds, std::vector<double>& times, std::vector<double>& cpuTimes) {
+  std::uint64_t nClockMs = 0;
+  // Every update finds the interval passed, so every update rebuilds.
+  zph_net::CFileSysGroup::CTabById table([&nClockMs] { return nClockMs += 1000; });
+  for (long i = 0; i < nRebuilds; ++i) {
+    const double dCpuStart = threadCpuMs();
+    const auto start = std::chrono::steady_clock::now();
+    table.update(nullptr);
+    times.push_back(millisecondsSince(start));
+    cpuTimes.push_back(threadCpuMs() - dCpuStart);
+    std::printf("rebuild %ld: %.3f ms (processor %.3f ms), %d rows\n", i + 1, times.back(), cpuTimes.back(),
+                table.size());
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -104,31 +119,23 @@ int main(int argc, char** argv) {
   }
   if (nMade < options.nMounts) std::fprintf(stderr, "could make only %ld mounts\n", nMade);
 
-  if (sigar_open(&g_pSigar) != SIGAR_OK) {
-    std::fprintf(stderr, "sigar_open failed\n");
-    return 1;
-  }
-  std::uint64_t nClockMs = 0;
-  // Every update finds the interval passed, so every update rebuilds.
-  zph_net::CFileSysGroup::CTabById table([&nClockMs] { return nClockMs += 1000; });
+  const bool bOpened = sigar_open(&g_pSigar) == SIGAR_OK;
   std::vector<double> times;
   std::vector<double> cpuTimes;
-  for (long i = 0; i < options.nRebuilds; ++i) {
-    const double dCpuStart = threadCpuMs();
-    const auto start = std::chrono::steady_clock::now();
-    table.update(nullptr);
-    times.push_back(millisecondsSince(start));
-    cpuTimes.push_back(threadCpuMs() - dCpuStart);
-    std::printf("rebuild %ld: %.3f ms (processor %.3f ms), %d rows\n", i + 1, times.back(), cpuTimes.back(),
-                table.size());
+  if (bOpened) {
+    timeRebuilds(options.nRebuilds, times, cpuTimes);
+    sigar_close(g_pSigar);
+    g_pSigar = nullptr;
   }
-  sigar_close(g_pSigar);
-  g_pSigar = nullptr;
 
   umount2(strMounts.c_str(), MNT_DETACH);
   rmdir(strMounts.c_str());
   rmdir(strBindSource.c_str());
   rmdir(strScratch.c_str());
+  if (!bOpened) {
+    std::fprintf(stderr, "sigar_open failed\n");
+    return 1;
+  }
 
   const double dMedian = median(times);
   std::printf(
