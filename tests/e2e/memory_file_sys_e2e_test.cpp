@@ -22,8 +22,10 @@ constexpr const char* FS_TABLE = "1.3.6.1.4.1.60000.4.1";
 const std::vector<std::string> MEMORY_OIDS = {
     "1.3.6.1.4.1.60000.2.1",   "1.3.6.1.4.1.60000.2.2",   "1.3.6.1.4.1.60000.2.3",   "1.3.6.1.4.1.60000.2.4",
     "1.3.6.1.4.1.60000.2.5.1", "1.3.6.1.4.1.60000.2.5.2", "1.3.6.1.4.1.60000.2.5.3", "1.3.6.1.4.1.60000.2.5.4"};
-// Mount types of block-device file systems that this machine's mount table may show.
-const std::set<std::string> DISK_TYPES = {"ext2", "ext3", "ext4", "xfs", "btrfs", "vfat", "f2fs", "zfs"};
+// Mount types of disk file systems that a Linux mount table may show.
+const std::set<std::string> DISK_TYPES = {"ext2",  "ext3",  "ext4", "xfs",     "btrfs",    "f2fs",   "jfs",
+                                          "zfs",   "vfat",  "msdos", "exfat",  "ntfs",     "ntfs3",  "fuseblk",
+                                          "nilfs2", "reiserfs", "bcachefs", "hfs", "hfsplus", "ufs"};
 
 // Bytes to megabytes, half a megabyte rounding up.
 long long megabytes(unsigned long long bytes) { return static_cast<long long>((bytes + (1ULL << 19)) >> 20); }
