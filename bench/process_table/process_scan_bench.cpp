@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "../count_options.h"
 #include "agent_framework/mib_table.h"
 #include "host_mib/agent_globals.h"
 #include "host_mib/process_group.h"
@@ -32,23 +33,12 @@ namespace {
 constexpr double kTargetMicrosPerProcess = 40.0;
 
 struct Options {
-  unsigned long nProcesses = 2000;
-  int nScans = 10;
+  long nProcesses = 2000;
+  long nScans = 10;
 };
 
 bool parseOptions(int argc, char** argv, Options& options) {
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const long nValue = std::strtol(argv[i + 1], nullptr, 10);
-    if (nValue <= 0) return false;
-    if (std::strcmp(argv[i], "--processes") == 0) {
-      options.nProcesses = static_cast<unsigned long>(nValue);
-    } else if (std::strcmp(argv[i], "--scans") == 0) {
-      options.nScans = static_cast<int>(nValue);
-    } else {
-      return false;
-    }
-  }
-  return argc % 2 == 1;
+  return bench::parseCountOptions(argc, argv, {{"--processes", &options.nProcesses}, {"--scans", &options.nScans}});
 }
 
 unsigned long hostProcessCount() {
@@ -115,7 +105,9 @@ int main(int argc, char** argv) {
   }
   const unsigned long nBefore = hostProcessCount();
   const std::vector<pid_t> sleepers =
-      spawnSleepers(nBefore < options.nProcesses ? options.nProcesses - nBefore : 0);
+      spawnSleepers(nBefore < static_cast<unsigned long>(options.nProcesses)
+                        ? static_cast<unsigned long>(options.nProcesses) - nBefore
+                        : 0);
 
   auto* pGroup = new zph_net::CProcessGroup(std::set<std::string>());
   // The first scan meets every process for the first time; later scans are

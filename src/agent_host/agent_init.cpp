@@ -15,6 +15,8 @@
 #include "agent_host/snmpv3_setup.h"
 #include "agent_host/startup_settings.h"
 #include "host_mib/cpu_group.h"
+#include "host_mib/file_sys_group.h"
+#include "host_mib/memory_group.h"
 #include "host_mib/process_group.h"
 #include "host_mib/system_group.h"
 #include "snmp/log.h"
@@ -76,7 +78,9 @@ void registerStandardGroups() {
 void registerHostGroups(const std::set<std::string>& setWhiteList) {
   g_pCpuGroup = new zph_net::CCpuGroup();
   g_pMib->add(g_pCpuGroup);
+  g_pMib->add(new zph_net::CMemoryGroup());
   g_pMib->add(new zph_net::CSystemGroup());
+  g_pMib->add(new zph_net::CFileSysGroup());
   g_pProcessGroup = new zph_net::CProcessGroup(setWhiteList);
   g_pMib->add(g_pProcessGroup);
 }

@@ -4,6 +4,7 @@
 
 #include "host_mib/agent_globals.h"
 #include "host_mib/group_refresh.h"
+#include "host_mib/host_list.h"
 #include "host_mib/mib_log.h"
 #include "host_mib/units.h"
 
@@ -61,14 +62,8 @@ void CCpuGroup::updateCpuInfo() {
 }
 
 void CCpuGroup::queryCpuInfo() {
-  sigar_cpu_info_list_t list{};
-  const int nStatus = sigar_cpu_info_list_get(g_pSigar, &list);
-  if (nStatus != SIGAR_OK) {
-    logUser(LOG_LEVEL_FAILURE, "sigar_cpu_info_list_get()", nStatus);
-    return;
-  }
-  publishCpuInfo(list);
-  sigar_cpu_info_list_destroy(g_pSigar, &list);
+  visitHostList("sigar_cpu_info_list_get()", sigar_cpu_info_list_get, sigar_cpu_info_list_destroy,
+                [this](const sigar_cpu_info_list_t& list) { publishCpuInfo(list); });
 }
 
 void CCpuGroup::publishCpuInfo(const sigar_cpu_info_list_t& list) {

@@ -18,4 +18,10 @@ void logUser(unsigned char nLevel, const char* pszText, long nNumber) {
   DefaultLog::unlock();
 }
 
+bool queryOk(int nStatus, const char* pszQuery, unsigned char nLevel) {
+  if (nStatus == 0) return true;
+  logUser(nLevel, pszQuery, nStatus);
+  return false;
+}
+
 }  // namespace zph_net

@@ -13,4 +13,8 @@ constexpr unsigned char LOG_LEVEL_PROCESS_DETAIL = 7;    // a process left out o
 // logUser(LOG_LEVEL_FAILURE, "sigar_cpu_get()", nStatus).
 void logUser(unsigned char nLevel, const char* pszText, long nNumber);
 
+// True for a host query's success status; a failure is logged with the
+// query's name ("sigar_file_system_ping()") at the given level.
+bool queryOk(int nStatus, const char* pszQuery, unsigned char nLevel = LOG_LEVEL_FAILURE);
+
 }  // namespace zph_net

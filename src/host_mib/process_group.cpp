@@ -229,8 +229,8 @@ void CProcessGroup::CTabByCrc32::addProcessRow(sigar_pid_t nPid, const sigar_pro
   setCell(row, kState, stateCode(state.state));
   replaceCell(row, kStartTime, new Snmp_pp::Counter64(cpu.start_time));
   setCell(row, kCpu, fractionToPerc(cpu.percent));
-  setCell(row, kResident, static_cast<long>(bytesToMb(static_cast<long long>(mem.resident))));
-  setCell(row, kSize, static_cast<long>(bytesToMb(static_cast<long long>(mem.size))));
+  setCell(row, kResident, megabytesOf(mem.resident));
+  setCell(row, kSize, megabytesOf(mem.size));
 }
 
 }  // namespace zph_net

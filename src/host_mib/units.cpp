@@ -28,6 +28,8 @@ long long bytesToMb(long long nBytes) {
   return nBytes % kBytesPerMb >= kHalfMb ? nMb + 1 : nMb;
 }
 
+long megabytesOf(std::uint64_t nBytes) { return static_cast<long>(bytesToMb(static_cast<long long>(nBytes))); }
+
 long long calcPerc(long long nPart, long long nTotal) {
   if (nTotal == 0) return 0;
   const long long nScaled = nPart * kPercScale;

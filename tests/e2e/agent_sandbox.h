@@ -46,7 +46,9 @@ class AgentSandbox {
   void writeConfig(const AgentConfig& config) const { writeConfig(config.toXml()); }
   void writeFallbackConfig(const std::string& xml) const;
 
-  bool start(const std::vector<std::string>& args = {});
+  // launcher: a command line that ends by running the program after it
+  // (such as "unshare ... sh -c '...; exec \"$@\"' sh"); empty runs it directly.
+  bool start(const std::vector<std::string>& args = {}, const std::vector<std::string>& launcher = {});
   // Until some socket holds the UDP port or the agent has ended.
   bool waitUntilListening(int port, std::chrono::milliseconds timeout = std::chrono::seconds(10));
   // Until the standard output holds text or the agent has ended.

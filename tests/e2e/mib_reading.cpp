@@ -120,10 +120,10 @@ bool pollEvery(std::chrono::milliseconds interval, std::chrono::milliseconds tim
   return true;
 }
 
-bool startAgent(AgentSandbox& sandbox, AgentConfig& config) {
+bool startAgent(AgentSandbox& sandbox, AgentConfig& config, const std::vector<std::string>& launcher) {
   config.port = freeUdpPort();
   sandbox.writeConfig(config);
-  return sandbox.start() && sandbox.waitUntilListening(config.port);
+  return sandbox.start({}, launcher) && sandbox.waitUntilListening(config.port);
 }
 
 std::set<long> psPids() {

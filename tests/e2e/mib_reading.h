@@ -57,8 +57,9 @@ Answer ask(const SnmpTools& tools, const std::string& tool, const std::vector<st
 bool pollEvery(std::chrono::milliseconds interval, std::chrono::milliseconds timeout,
                const std::function<bool()>& condition);
 
-// Writes config with a free port and starts the agent; true once it listens.
-bool startAgent(AgentSandbox& sandbox, AgentConfig& config);
+// Writes config with a free port and starts the agent (through launcher,
+// see AgentSandbox::start); true once it listens.
+bool startAgent(AgentSandbox& sandbox, AgentConfig& config, const std::vector<std::string>& launcher = {});
 
 // The process ids `ps -e` lists now.
 std::set<long> psPids();

@@ -87,24 +87,21 @@ TEST(CpuGroupInfo, RefreshesAtMostOncePerTenSecondsAndKeepsValuesOnFailure) {
   };
   for (const InfoCase& c : cases) {
     SCOPED_TRACE(c.pszName);
-    test::ScriptedHost host;
-    test::LogCapture log;
-    test::FakeClock clock(50000);
-    test::OwnedGroup<CCpuGroup> group(new CCpuGroup(clock.source()));
+    test::ScriptedGroup<CCpuGroup> g(50000);
     for (const InfoStep& step : c.steps) {
       SCOPED_TRACE(step.nAtMs);
       if (step.nListStatus == 0) {
-        host.edit()->cpuInfoList.always(step.list);
+        g.host.edit()->cpuInfoList.always(step.list);
       } else {
-        host.edit()->cpuInfoList.alwaysFail(step.nListStatus);
+        g.host.edit()->cpuInfoList.alwaysFail(step.nListStatus);
       }
-      clock.set(50000 + step.nAtMs);
+      g.clock.set(50000 + step.nAtMs);
       std::vector<std::string> values;
-      for (const char* pszOid : kInfoOids) values.push_back(printed(getFrom(group.object(pszOid), pszOid)));
+      for (const char* pszOid : kInfoOids) values.push_back(printed(getFrom(g.group.object(pszOid), pszOid)));
       EXPECT_EQ(values, step.values);
       EXPECT_EQ(callsOf(test::Call::CpuInfoListGet), step.nQueriesSoFar);
-      EXPECT_EQ(callsOf(test::Call::CpuInfoListDestroy), step.nQueriesSoFar - log.lines().size());
-      EXPECT_EQ(log.lines(), step.logLines);
+      EXPECT_EQ(callsOf(test::Call::CpuInfoListDestroy), step.nQueriesSoFar - g.log.lines().size());
+      EXPECT_EQ(g.log.lines(), step.logLines);
     }
   }
 }
@@ -169,24 +166,21 @@ TEST(CpuGroupUsage, SharesCoverTheTimeBetweenTwoGoodSamples) {
   };
   for (const UsageCase& uc : cases) {
     SCOPED_TRACE(uc.pszName);
-    test::ScriptedHost host;
-    test::LogCapture log;
-    test::FakeClock clock;
-    test::OwnedGroup<CCpuGroup> group(new CCpuGroup(clock.source()));
+    test::ScriptedGroup<CCpuGroup> g;
     std::size_t nLogSeen = 0;
     for (std::size_t i = 0; i < uc.ticks.size(); ++i) {
       SCOPED_TRACE("tick " + std::to_string(i + 1));
       const Tick& tick = uc.ticks[i];
       if (tick.nStatus == 0) {
-        host.edit()->cpu.always(tick.sample);
+        g.host.edit()->cpu.always(tick.sample);
       } else {
-        host.edit()->cpu.alwaysFail(tick.nStatus);
+        g.host.edit()->cpu.alwaysFail(tick.nStatus);
       }
-      group->updateCpuUsage();
+      g.group->updateCpuUsage();
       std::vector<std::string> shares;
-      for (const char* pszOid : kUsageOids) shares.push_back(printed(getFrom(group.object(pszOid), pszOid)));
+      for (const char* pszOid : kUsageOids) shares.push_back(printed(getFrom(g.group.object(pszOid), pszOid)));
       EXPECT_EQ(shares, tick.shares);
-      const std::vector<std::string> lines = log.lines();
+      const std::vector<std::string> lines = g.log.lines();
       EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<long>(nLogSeen), lines.end()), tick.logLines);
       nLogSeen = lines.size();
     }

@@ -14,15 +14,6 @@
 
 namespace zph_net::test {
 
-// The same for one case of a table.
-template <class TGroup>
-struct GroupBench {
-  ScriptedHost host;
-  LogCapture log;
-  FakeClock clock{100000};
-  OwnedGroup<TGroup> group{new TGroup(clock.source())};
-};
-
 template <class TGroup>
 class GroupTest : public ::testing::Test {
  protected:

@@ -11,8 +11,11 @@
 
 #include "agent_framework/mib_group.h"
 #include "agent_framework/mib_leaf.h"
+#include "agent_framework/mib_table.h"
 #include "agent_framework/request.h"
+#include "fake_clock.h"
 #include "host_mib/agent_globals.h"
+#include "log_capture.h"
 #include "snmp/pdu.h"
 #include "sysinfo/fake/fake_host.h"
 
@@ -69,6 +72,18 @@ class OwnedGroup {
   TGroup* m_pGroup;
 };
 
+// One group on a fresh scripted host, with the log captured and a clock of
+// its own: the set-up of one case of a table of cases.
+template <class TGroup>
+struct ScriptedGroup {
+  explicit ScriptedGroup(std::uint64_t nStartMs = 100000) : clock(nStartMs), group(new TGroup(clock.source())) {}
+
+  ScriptedHost host;
+  LogCapture log;
+  FakeClock clock;
+  OwnedGroup<TGroup> group;
+};
+
 // A get of one name, served by the object as the framework serves it: under
 // the object's lock, which the object must still hold when it answers.
 inline Snmp_pp::Vb getFrom(Agentpp::MibEntry& object, const char* pszName) {
@@ -81,6 +96,20 @@ inline Snmp_pp::Vb getFrom(Agentpp::MibEntry& object, const char* pszName) {
   EXPECT_TRUE(object.is_held_by_caller()) << pszName << ": lock given up and not taken again";
   object.end_synch();
   return request.get_response_vb(0);
+}
+
+// Each row as "<index>: <cell> <cell> ...", "-" for a cell never set.
+inline std::vector<std::string> rowsOf(const Agentpp::MibTable& table) {
+  std::vector<std::string> rows;
+  for (const auto& entry : table.rows()) {
+    std::string strRow = entry.first.get_printable() + ":";
+    for (int n = 0; n < entry.second->size(); ++n) {
+      const Agentpp::MibLeaf* pCell = entry.second->get_nth(n);
+      strRow += " " + (pCell->is_set() ? pCell->get_value().get_printable() : std::string("-"));
+    }
+    rows.push_back(strRow);
+  }
+  return rows;
 }
 
 inline std::string printed(const Snmp_pp::Vb& vb) {

@@ -46,25 +46,12 @@ class CItemTable : public CRebuildOnUpdateTable {
   }
 };
 
-std::vector<std::string> rowsOf(const Agentpp::MibTable& table) {
-  std::vector<std::string> rows;
-  for (const auto& entry : table.rows()) {
-    std::string strRow = entry.first.get_printable() + ":";
-    for (int n = 0; n < entry.second->size(); ++n) {
-      const Agentpp::MibLeaf* pCell = entry.second->get_nth(n);
-      strRow += " " + (pCell->is_set() ? pCell->get_value().get_printable() : std::string("-"));
-    }
-    rows.push_back(strRow);
-  }
-  return rows;
-}
-
 TEST(RebuildOnUpdateTable, RebuildsUnderItsLockAtMostOncePerInterval) {
   test::FakeClock clock(20000);
   CItemTable table(clock.source());
   table.source = {{"a", 1, true}, {"b", 2, false}, {"c", 3, true}};
   table.update(nullptr);
-  EXPECT_EQ(rowsOf(table), (std::vector<std::string>{"1: a 1 1099511627776", "2: b 2 -", "3: c 3 1099511627776"}));
+  EXPECT_EQ(test::rowsOf(table), (std::vector<std::string>{"1: a 1 1099511627776", "2: b 2 -", "3: c 3 1099511627776"}));
 
   table.source.erase(table.source.begin() + 1);
   clock.advance(999);
@@ -75,7 +62,7 @@ TEST(RebuildOnUpdateTable, RebuildsUnderItsLockAtMostOncePerInterval) {
   clock.advance(1);
   table.update(nullptr);
   EXPECT_EQ(table.nRebuilds, 2);
-  EXPECT_EQ(rowsOf(table), (std::vector<std::string>{"1: a 1 1099511627776", "2: c 3 1099511627776"}))
+  EXPECT_EQ(test::rowsOf(table), (std::vector<std::string>{"1: a 1 1099511627776", "2: c 3 1099511627776"}))
       << "the rows after a vanished entry move up by one index";
   EXPECT_TRUE(table.bLockedWhileRebuilding);
   EXPECT_FALSE(table.is_held_by_caller());

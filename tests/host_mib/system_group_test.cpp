@@ -91,7 +91,7 @@ TEST(SystemGroupRefresh, HostNameAndOperatingSystemKeepTheirOwnThreeSecondInterv
   };
   for (const ThrottleCase& c : cases) {
     SCOPED_TRACE(c.pszName);
-    test::GroupBench<CSystemGroup> bench;
+    test::ScriptedGroup<CSystemGroup> bench;
     {
       auto script = bench.host.edit();
       script->sysInfo.always(kAlpine);  // clears what is queued, so it comes first

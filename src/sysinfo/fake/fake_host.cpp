@@ -71,6 +71,12 @@ void HostScript::removeProcess(sigar_pid_t pid) {
                     processes.end());
 }
 
+void HostScript::removeFileSystem(const std::string& dirName) {
+    fileSystems.erase(std::remove_if(fileSystems.begin(), fileSystems.end(),
+                                     [&dirName](const FakeFileSystem& fs) { return dirName == fs.entry.dir_name; }),
+                      fileSystems.end());
+}
+
 FakeHost& FakeHost::instance() {
     static FakeHost host;
     return host;

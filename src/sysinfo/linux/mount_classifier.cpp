@@ -22,14 +22,14 @@ bool isOneOf(std::string_view type, const std::array<std::string_view, N>& types
     return std::find(types.begin(), types.end(), type) != types.end();
 }
 
-sigar_file_system_t makeEntry(const MountEntry& mount, int type) {
-    sigar_file_system_t entry{};
+// Fills a zeroed record in place: the records are large, and a mount table
+// can hold thousands of them.
+void fillEntry(sigar_file_system_t& entry, const MountEntry& mount, int type) {
     copyText(entry.dir_name, mount.dir);
     copyText(entry.dev_name, mount.device);
     copyText(entry.sys_type_name, mount.mountType);
     copyText(entry.type_name, fileSystemTypeName(type));
     entry.type = type;
-    return entry;
 }
 
 }  // namespace
@@ -57,6 +57,11 @@ std::vector<sigar_file_system_t> classifyMounts(const std::vector<MountEntry>& m
     entries.reserve(mounts.size());
     for (const MountEntry& mount : mounts) {
         int type = fileSystemTypeOf(mount.mountType, mount.dir);
+        // A mount point longer than the record holds would reach the usage
+        // query cut short, naming some other directory.
+        if (type == SIGAR_FSTYPE_LOCAL_DISK && mount.dir.size() >= sizeof(sigar_file_system_t::dir_name)) {
+            type = SIGAR_FSTYPE_NONE;
+        }
         if (type == SIGAR_FSTYPE_LOCAL_DISK) {
             const auto facts = probe(mount.dir);
             const bool admitted = facts && facts->isDirectory &&
@@ -68,7 +73,7 @@ std::vector<sigar_file_system_t> classifyMounts(const std::vector<MountEntry>& m
                 type = SIGAR_FSTYPE_NONE;
             }
         }
-        entries.push_back(makeEntry(mount, type));
+        fillEntry(entries.emplace_back(), mount, type);
     }
     return entries;
 }

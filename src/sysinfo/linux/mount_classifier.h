@@ -35,7 +35,8 @@ int fileSystemTypeOf(std::string_view mountType, std::string_view dir);
 // Entries in mount order. Local-disk candidates (and only they, so no network
 // mount is ever touched) are probed: a mount point that is no directory (a
 // file bind mount) or repeats the device of an earlier local disk (a bind
-// mount) is demoted to SIGAR_FSTYPE_NONE.
+// mount) is demoted to SIGAR_FSTYPE_NONE, and so is, unprobed, a local disk
+// whose mount point does not fit the record's directory field.
 std::vector<sigar_file_system_t> classifyMounts(const std::vector<MountEntry>& mounts,
                                                 const MountPointProbe& probe);
 

@@ -9,6 +9,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -110,6 +111,54 @@ TEST(LinuxFileSystems, ClassifiesAndDedupesMountsMadeInAPrivateNamespace) {
     EXPECT_EQ(usage[1], usage[4]) << "total KiB from f_blocks x f_frsize";
     EXPECT_EQ(usage[3], usage[5]) << "free KiB from f_bfree x f_frsize";
     EXPECT_EQ(std::stoull(usage[2]), std::stoull(usage[1]) - std::stoull(usage[3]));
+}
+
+// Lists a loop-mounted disk, then unmounts it and removes its mount point
+// before pinging and measuring the listed entry, as when a disk goes during a
+// rebuild. Reports "<type> <ping status> <usage status>".
+int reportVanishedDisk(const std::string& base, std::string& report) {
+    const std::string disk = base + "/gone";
+    if (!enterPrivateNamespaces() || !fs::create_directory(disk) ||
+        !runQuietly("mkfs.ext4 -q -F " + base + "/image.ext4 8M") ||
+        !runQuietly("mount -o loop " + base + "/image.ext4 " + disk)) {
+        return kNotPermitted;
+    }
+    sigar_t* sigar = nullptr;
+    sigar_file_system_list_t list;
+    if (sigar_open(&sigar) != 0 || sigar_file_system_list_get(sigar, &list) != 0) {
+        return 1;
+    }
+    std::ostringstream out;
+    for (unsigned long i = 0; i < list.number; ++i) {
+        if (disk != list.data[i].dir_name) {
+            continue;
+        }
+        if (umount(disk.c_str()) != 0 || !fs::remove(disk)) {
+            return 1;
+        }
+        sigar_file_system_usage_t usage;
+        out << list.data[i].type << '\t' << sigar_file_system_ping(sigar, &list.data[i]) << '\t'
+            << sigar_file_system_usage_get(sigar, list.data[i].dir_name, &usage) << '\n';
+    }
+    sigar_file_system_list_destroy(sigar, &list);
+    sigar_close(sigar);
+    report = out.str();
+    return 0;
+}
+
+TEST(LinuxFileSystems, DiskThatVanishesAfterTheListFailsItsPingAndUsageQuery) {
+    char pattern[] = "/tmp/hp_sysinfo_fs_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string base = pattern;
+    const ChildOutcome outcome = runInChild([&](std::string& report) { return reportVanishedDisk(base, report); });
+    fs::remove_all(base);
+    if (outcome.exitCode == kNotPermitted) {
+        GTEST_SKIP() << "mount namespaces, loop devices or mkfs.ext4 not available";
+    }
+    ASSERT_EQ(outcome.exitCode, 0);
+    const std::vector<std::vector<std::string>> expected = {
+        {std::to_string(SIGAR_FSTYPE_LOCAL_DISK), std::to_string(ENOENT), std::to_string(ENOENT)}};
+    EXPECT_EQ(reportFields(outcome.report), expected);
 }
 
 }  // namespace

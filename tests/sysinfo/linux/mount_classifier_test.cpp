@@ -77,4 +77,23 @@ TEST(ClassifyMounts, DemotesFileBindMountsRepeatedDevicesAndUnreadableMountPoint
     EXPECT_EQ(probed, (std::set<std::string>{"/", "/home", "/run/netns", "/etc/hosts", "/gone"}));
 }
 
+TEST(ClassifyMounts, LocalDiskWhoseMountPointDoesNotFitIsDemotedUnprobed) {
+    const std::string fits = "/" + std::string(SIGAR_FS_DIR_NAME_LEN - 2, 'f');
+    const std::string tooLong = "/" + std::string(SIGAR_FS_DIR_NAME_LEN - 1, 'l');
+    std::set<std::string> probed;
+    std::uint64_t device = 0;
+    auto probe = [&](const std::string& dir) -> std::optional<MountPointFacts> {
+        probed.insert(dir);
+        return MountPointFacts{true, ++device};
+    };
+
+    const auto entries = classifyMounts({{fits, "/dev/a", "ext4"}, {tooLong, "/dev/b", "ext4"}}, probe);
+
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].type, SIGAR_FSTYPE_LOCAL_DISK);
+    EXPECT_EQ(std::string(entries[0].dir_name), fits);
+    EXPECT_EQ(entries[1].type, SIGAR_FSTYPE_NONE);
+    EXPECT_EQ(probed, std::set<std::string>{fits});
+}
+
 }  // namespace
