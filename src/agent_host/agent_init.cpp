@@ -15,6 +15,7 @@
 #include "agent_host/snmpv3_setup.h"
 #include "agent_host/startup_settings.h"
 #include "host_mib/cpu_group.h"
+#include "host_mib/net_interface_group.h"
 #include "host_mib/process_group.h"
 #include "snmp/log.h"
 #include "snmp/snmp_socket.h"
@@ -75,6 +76,7 @@ void registerStandardGroups() {
 void registerHostGroups(const std::set<std::string>& setWhiteList) {
   g_pCpuGroup = new zph_net::CCpuGroup();
   g_pMib->add(g_pCpuGroup);
+  g_pMib->add(new zph_net::CNetInterfaceGroup());
   g_pProcessGroup = new zph_net::CProcessGroup(setWhiteList);
   g_pMib->add(g_pProcessGroup);
 }

@@ -143,6 +143,7 @@ struct HostScript {
     FakeFileSystem& fileSystem(const std::string& dirName);
     FakeInterface& interface(const std::string& name);
     void removeProcess(sigar_pid_t pid);
+    void removeInterface(const std::string& name);
 
     FakeProcess* findProcess(sigar_pid_t pid);
     FakeFileSystem* findFileSystem(const char* dirName);
