@@ -53,8 +53,9 @@ void AgentSandbox::writeFallbackConfig(const std::string& xml) const {
   writeFile(fallbackDir() + "/snmp_agent_cfg.xml", xml);
 }
 
-bool AgentSandbox::start(const std::vector<std::string>& args) {
-  std::vector<std::string> argv{binary_};
+bool AgentSandbox::startWith(const std::vector<std::string>& launcher, const std::vector<std::string>& args) {
+  std::vector<std::string> argv(launcher);
+  argv.push_back(binary_);
   argv.insert(argv.end(), args.begin(), args.end());
   return child_.start(argv, dir_.path(), dir_.path() + "/stdout.txt", dir_.path() + "/stderr.txt");
 }

@@ -46,7 +46,10 @@ class AgentSandbox {
   void writeConfig(const AgentConfig& config) const { writeConfig(config.toXml()); }
   void writeFallbackConfig(const std::string& xml) const;
 
-  bool start(const std::vector<std::string>& args = {});
+  bool start(const std::vector<std::string>& args = {}) { return startWith({}, args); }
+  // Starts the agent behind launcher, e.g. {"ip", "netns", "exec", name};
+  // the launcher must replace itself with the agent, which keeps its pid.
+  bool startWith(const std::vector<std::string>& launcher, const std::vector<std::string>& args = {});
   // Until some socket holds the UDP port or the agent has ended.
   bool waitUntilListening(int port, std::chrono::milliseconds timeout = std::chrono::seconds(10));
   // Until the standard output holds text or the agent has ended.
