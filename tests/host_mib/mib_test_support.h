@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "agent_framework/mib.h"
 #include "agent_framework/mib_group.h"
 #include "agent_framework/mib_leaf.h"
 #include "agent_framework/request.h"
@@ -80,6 +81,17 @@ inline Snmp_pp::Vb getFrom(Agentpp::MibEntry& object, const char* pszName) {
   object.serve_get(&request, 0);
   EXPECT_TRUE(object.is_held_by_caller()) << pszName << ": lock given up and not taken again";
   object.end_synch();
+  return request.get_response_vb(0);
+}
+
+// One variable of a request served through the Mib on the calling thread, as a
+// worker serves it (the Mib calls a table's update before it looks inside).
+inline Snmp_pp::Vb serveOne(Agentpp::Mib& mib, unsigned char nType, const Snmp_pp::Oid& name) {
+  Snmp_pp::Pdu pdu;
+  pdu.type = nType;
+  pdu.vbs.emplace_back(name);
+  Agentpp::Request request(pdu, Agentpp::version2c);
+  mib.serve(&request);
   return request.get_response_vb(0);
 }
 

@@ -62,14 +62,7 @@ class Scene {
     addInterface(strName, interfaceConfig(kUpRunning, "192.0.2.1", "255.255.255.0"), nCounters);
   }
 
-  Snmp_pp::Vb serveOne(unsigned char nType, const Snmp_pp::Oid& name) {
-    Snmp_pp::Pdu pdu;
-    pdu.type = nType;
-    pdu.vbs.emplace_back(name);
-    Agentpp::Request request(pdu, Agentpp::version2c);
-    m_mib.serve(&request);
-    return request.get_response_vb(0);
-  }
+  Snmp_pp::Vb serveOne(unsigned char nType, const Snmp_pp::Oid& name) { return test::serveOne(m_mib, nType, name); }
 
   // The table as a get-next walk from the group's OID shows it: one line per
   // index, "-" for a cell the walk passed over.
@@ -158,7 +151,7 @@ struct FailureCase {
 
 // Each failure gives its own outcome and never ends the rebuild early, except
 // the list query's.
-TEST_F(NetInterfaceGroupTest, FailedQueriesLeaveOutWhatTheyCouldNotRead) {
+TEST(NetInterfaceGroupFailures, FailedQueriesLeaveOutWhatTheyCouldNotRead) {
   const std::vector<FailureCase> cases = {
       {"counter query",
        [](HostScript& s) { s.interface("eth1").stat.nextFail(EIO); },
