@@ -56,11 +56,11 @@ void setCounterCells(Agentpp::MibTableRow& row, const sigar_net_interface_stat_t
 }  // namespace
 
 CNetInterfaceGroup::CNetInterfaceGroup(MillisecondClock clock) : MibGroup(Agentpp::Oidx("1.3.6.1.4.1.60000.5")) {
-  add(m_pTable = new CTabById(std::move(clock)));
+  add(new CTabById(std::move(clock)));
 }
 
-// The table belongs to the Mib once the group is registered; only forget it.
-CNetInterfaceGroup::~CNetInterfaceGroup() { m_pTable = nullptr; }
+// The table belongs to the Mib once the group is registered.
+CNetInterfaceGroup::~CNetInterfaceGroup() = default;
 
 CNetInterfaceGroup::CTabById::CTabById(MillisecondClock clock)
     : CRebuildOnUpdateTable("1.3.6.1.4.1.60000.5.1", &INTEGER_INDEX, kRebuildIntervalMs, std::move(clock)) {

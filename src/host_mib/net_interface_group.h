@@ -31,9 +31,6 @@ class CNetInterfaceGroup : public Agentpp::MibGroup {
    private:
     void addInterfaceRow(const char* pszName);
   };
-
- private:
-  CTabById* m_pTable = nullptr;
 };
 
 }  // namespace zph_net
