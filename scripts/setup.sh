@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libssl-dev libboost-dev libproc2-dev
   clang libclang-rt-14-dev
-  snmp iproute2 procps python3
+  snmp iproute2 iputils-ping procps python3
   python3-pysnmp4
 )
 

@@ -17,6 +17,7 @@
 #include "host_mib/cpu_group.h"
 #include "host_mib/file_sys_group.h"
 #include "host_mib/memory_group.h"
+#include "host_mib/net_interface_group.h"
 #include "host_mib/process_group.h"
 #include "host_mib/system_group.h"
 #include "snmp/log.h"
@@ -81,6 +82,7 @@ void registerHostGroups(const std::set<std::string>& setWhiteList) {
   g_pMib->add(new zph_net::CMemoryGroup());
   g_pMib->add(new zph_net::CSystemGroup());
   g_pMib->add(new zph_net::CFileSysGroup());
+  g_pMib->add(new zph_net::CNetInterfaceGroup());
   g_pProcessGroup = new zph_net::CProcessGroup(setWhiteList);
   g_pMib->add(g_pProcessGroup);
 }

@@ -221,6 +221,8 @@ int sigar_net_interface_list_get(sigar_t *sigar, sigar_net_interface_list_t *lis
 int sigar_net_interface_list_destroy(sigar_t *sigar, sigar_net_interface_list_t *list);
 int sigar_net_interface_config_get(sigar_t *sigar, const char *name,
                                    sigar_net_interface_config_t *config);
+/* Between a list query and that list's destroy, a backend may answer from
+ * counters it read with the list, so that one read serves a whole table. */
 int sigar_net_interface_stat_get(sigar_t *sigar, const char *name,
                                  sigar_net_interface_stat_t *stat);
 /* buf holds SIGAR_INET6_ADDRSTRLEN bytes; it is emptied first. */

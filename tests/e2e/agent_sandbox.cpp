@@ -53,7 +53,7 @@ void AgentSandbox::writeFallbackConfig(const std::string& xml) const {
   writeFile(fallbackDir() + "/snmp_agent_cfg.xml", xml);
 }
 
-bool AgentSandbox::start(const std::vector<std::string>& args, const std::vector<std::string>& launcher) {
+bool AgentSandbox::startWith(const std::vector<std::string>& launcher, const std::vector<std::string>& args) {
   std::vector<std::string> argv(launcher);
   argv.push_back(binary_);
   argv.insert(argv.end(), args.begin(), args.end());

@@ -46,9 +46,10 @@ class AgentSandbox {
   void writeConfig(const AgentConfig& config) const { writeConfig(config.toXml()); }
   void writeFallbackConfig(const std::string& xml) const;
 
-  // launcher: a command line that ends by running the program after it
-  // (such as "unshare ... sh -c '...; exec \"$@\"' sh"); empty runs it directly.
-  bool start(const std::vector<std::string>& args = {}, const std::vector<std::string>& launcher = {});
+  bool start(const std::vector<std::string>& args = {}) { return startWith({}, args); }
+  // Starts the agent behind launcher, e.g. {"ip", "netns", "exec", name};
+  // the launcher must replace itself with the agent, which keeps its pid.
+  bool startWith(const std::vector<std::string>& launcher, const std::vector<std::string>& args = {});
   // Until some socket holds the UDP port or the agent has ended.
   bool waitUntilListening(int port, std::chrono::milliseconds timeout = std::chrono::seconds(10));
   // Until the standard output holds text or the agent has ended.

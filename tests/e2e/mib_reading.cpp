@@ -123,7 +123,7 @@ bool pollEvery(std::chrono::milliseconds interval, std::chrono::milliseconds tim
 bool startAgent(AgentSandbox& sandbox, AgentConfig& config, const std::vector<std::string>& launcher) {
   config.port = freeUdpPort();
   sandbox.writeConfig(config);
-  return sandbox.start({}, launcher) && sandbox.waitUntilListening(config.port);
+  return sandbox.startWith(launcher) && sandbox.waitUntilListening(config.port);
 }
 
 std::set<long> psPids() {

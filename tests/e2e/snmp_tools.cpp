@@ -6,8 +6,9 @@ namespace e2e {
 
 RunResult SnmpTools::run(const std::string& tool, const std::vector<std::string>& options,
                          const std::vector<std::string>& operands, int timeoutSeconds) const {
-  std::vector<std::string> argv{"/usr/bin/" + tool, "-On", "-M", "/dev/null", "-m", "",
-                                "-t", std::to_string(timeoutSeconds), "-r", "0"};
+  std::vector<std::string> argv(launcher_);
+  argv.insert(argv.end(), {"/usr/bin/" + tool, "-On", "-M", "/dev/null", "-m", "", "-t",
+                           std::to_string(timeoutSeconds), "-r", "0"});
   argv.insert(argv.end(), options.begin(), options.end());
   argv.push_back("udp:127.0.0.1:" + std::to_string(port_));
   argv.insert(argv.end(), operands.begin(), operands.end());

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e_support.h"
@@ -12,6 +13,9 @@ namespace e2e {
 class SnmpTools {
  public:
   explicit SnmpTools(int port) : port_(port) {}
+  // Each tool runs behind launcher, e.g. {"ip", "netns", "exec", name} to
+  // reach an agent in another network namespace at its own 127.0.0.1.
+  SnmpTools(int port, std::vector<std::string> launcher) : port_(port), launcher_(std::move(launcher)) {}
 
   // tool: "snmpget", "snmpgetnext", "snmpwalk", "snmpbulkwalk" or "snmpset".
   // options come before the agent address, operands after it. Numeric OIDs,
@@ -21,6 +25,7 @@ class SnmpTools {
 
  private:
   int port_;
+  std::vector<std::string> launcher_;
   TempDir home_;
 };
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "agent_framework/mib.h"
 #include "agent_framework/mib_group.h"
 #include "agent_framework/mib_leaf.h"
 #include "agent_framework/mib_table.h"
@@ -110,6 +111,17 @@ inline std::vector<std::string> rowsOf(const Agentpp::MibTable& table) {
     rows.push_back(strRow);
   }
   return rows;
+}
+
+// One variable of a request served through the Mib on the calling thread, as a
+// worker serves it (the Mib calls a table's update before it looks inside).
+inline Snmp_pp::Vb serveOne(Agentpp::Mib& mib, unsigned char nType, const Snmp_pp::Oid& name) {
+  Snmp_pp::Pdu pdu;
+  pdu.type = nType;
+  pdu.vbs.emplace_back(name);
+  Agentpp::Request request(pdu, Agentpp::version2c);
+  mib.serve(&request);
+  return request.get_response_vb(0);
 }
 
 inline std::string printed(const Snmp_pp::Vb& vb) {

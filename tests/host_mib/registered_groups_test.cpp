@@ -36,14 +36,7 @@ class RegisteredGroupsTest : public ::testing::Test {
     m_mib.add(m_pProcessGroup = new CProcessGroup({}));
   }
 
-  Snmp_pp::Vb serveOne(unsigned char nType, const Snmp_pp::Oid& name) {
-    Snmp_pp::Pdu pdu;
-    pdu.type = nType;
-    pdu.vbs.emplace_back(name);
-    Agentpp::Request request(pdu, Agentpp::version2c);
-    m_mib.serve(&request);
-    return request.get_response_vb(0);
-  }
+  Snmp_pp::Vb serveOne(unsigned char nType, const Snmp_pp::Oid& name) { return test::serveOne(m_mib, nType, name); }
 
   // get-next from root until the answer leaves root's subtree.
   std::vector<Snmp_pp::Vb> walk(const char* pszRoot) {

@@ -18,6 +18,11 @@ Item* findBy(std::deque<Item>& items, const Key& matches) {
     return found == items.end() ? nullptr : &*found;
 }
 
+template <class Item, class Key>
+void removeBy(std::deque<Item>& items, const Key& matches) {
+    items.erase(std::remove_if(items.begin(), items.end(), matches), items.end());
+}
+
 }  // namespace
 
 FakeProcess* HostScript::findProcess(sigar_pid_t pid) {
@@ -66,9 +71,11 @@ FakeInterface& HostScript::interface(const std::string& name) {
 }
 
 void HostScript::removeProcess(sigar_pid_t pid) {
-    processes.erase(std::remove_if(processes.begin(), processes.end(),
-                                   [pid](const FakeProcess& p) { return p.pid == pid; }),
-                    processes.end());
+    removeBy(processes, [pid](const FakeProcess& p) { return p.pid == pid; });
+}
+
+void HostScript::removeInterface(const std::string& name) {
+    removeBy(interfaces, [&name](const FakeInterface& i) { return i.name == name; });
 }
 
 void HostScript::removeFileSystem(const std::string& dirName) {

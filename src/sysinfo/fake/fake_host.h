@@ -144,6 +144,7 @@ struct HostScript {
     FakeInterface& interface(const std::string& name);
     void removeProcess(sigar_pid_t pid);
     void removeFileSystem(const std::string& dirName);
+    void removeInterface(const std::string& name);
 
     FakeProcess* findProcess(sigar_pid_t pid);
     FakeFileSystem* findFileSystem(const char* dirName);

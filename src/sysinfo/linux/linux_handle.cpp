@@ -43,12 +43,16 @@ int checkProcReadable() {
     return 0;
 }
 
-void releaseContexts(sigar_t* sigar) {
+void releaseResources(sigar_t* sigar) {
     if (sigar->cpuTimes != nullptr) {
         procps_stat_unref(&sigar->cpuTimes);
     }
     if (sigar->memory != nullptr) {
         procps_meminfo_unref(&sigar->memory);
+    }
+    if (sigar->netSocket >= 0) {
+        close(sigar->netSocket);
+        sigar->netSocket = -1;
     }
 }
 
@@ -102,7 +106,7 @@ extern "C" int sigar_open(sigar_t** out) {
         return ENOMEM;
     }
     if (const int status = initialise(sigar)) {
-        releaseContexts(sigar);
+        releaseResources(sigar);
         delete sigar;
         return status;
     }
@@ -114,7 +118,7 @@ extern "C" int sigar_close(sigar_t* sigar) {
     if (sigar == nullptr) {
         return EINVAL;
     }
-    releaseContexts(sigar);
+    releaseResources(sigar);
     delete sigar;
     return SIGAR_OK;
 }

@@ -1,8 +1,10 @@
 // The Linux backend's handle: one mutex held for the whole of each call, the
-// libproc2 contexts, the clock facts taken once, and the process CPU cache.
+// libproc2 contexts, the clock facts taken once, the process CPU cache and the
+// network-interface state.
 #ifndef HOSTPROBE_SYSINFO_LINUX_LINUX_HANDLE_H
 #define HOSTPROBE_SYSINFO_LINUX_LINUX_HANDLE_H
 
+#include "sysinfo/linux/net_dev_parser.h"
 #include "sysinfo/linux/proc_cpu_cache.h"
 #include "sysinfo/nt_library.h"
 #include "sysinfo/sigar.h"
@@ -24,6 +26,11 @@ struct sigar_t {
     hp::sysinfo::linux_host::ProcCpuCache procCpu;
     std::string scratch;  // reused buffer for /proc reads
     hp::sysinfo::NtLibrary ntLibrary;  // stays unloaded: Linux has no such library
+    int netSocket = -1;   // for interface ioctls, opened on first use
+    // Counters of every interface, read once by an interface list query and
+    // served to the counter queries until that list is destroyed.
+    hp::sysinfo::linux_host::InterfaceCounters netCounters;
+    bool netCountersHeld = false;
 };
 
 namespace hp::sysinfo::linux_host {

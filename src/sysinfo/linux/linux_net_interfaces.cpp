@@ -1,5 +1,9 @@
-// Network interfaces on Linux: names from if_nameindex, configuration by
-// ioctl, counters from /proc/net/dev (64-bit, unlike getifaddrs' link stats).
+// Network interfaces on Linux: names and counters from /proc/net/dev (64-bit,
+// unlike getifaddrs' link stats; and far cheaper to read than a netlink link
+// dump), order and configuration by ioctl on one socket kept in the handle.
+// A list query reads the file once and serves its counters to the counter
+// queries until the list is destroyed, so a table rebuild costs one read of
+// the file, not one per row.
 #include "sysinfo/fixed_text.h"
 #include "sysinfo/linux/file_reader.h"
 #include "sysinfo/linux/linux_handle.h"
@@ -49,22 +53,6 @@ sigar_uint64_t apiFlags(short osFlags) {
     return flags;
 }
 
-class Socket {
-public:
-    Socket() : fd_(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {}
-    ~Socket() {
-        if (fd_ >= 0) {
-            close(fd_);
-        }
-    }
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 bool makeRequest(const char* name, ifreq& request) {
     if (std::strlen(name) >= IFNAMSIZ) {
         return false;
@@ -90,39 +78,94 @@ int queryIpv4(int fd, unsigned long command, const char* name, sigar_net_address
     return 0;
 }
 
-int queryConfig(const char* name, sigar_net_interface_config_t& config) {
+// The handle's socket for interface ioctls, opened on first use.
+int interfaceSocket(sigar_t* sigar, int& fd) {
+    if (sigar->netSocket < 0) {
+        sigar->netSocket = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        if (sigar->netSocket < 0) {
+            return errno;
+        }
+    }
+    fd = sigar->netSocket;
+    return 0;
+}
+
+int queryConfig(sigar_t* sigar, const char* name, sigar_net_interface_config_t& config) {
     ifreq request{};
     if (!makeRequest(name, request)) {
         return ENODEV;
     }
-    Socket socket;
-    if (socket.get() < 0) {
-        return errno;
+    int fd = -1;
+    if (const int status = interfaceSocket(sigar, fd)) {
+        return status;
     }
-    if (ioctl(socket.get(), SIOCGIFFLAGS, &request) != 0) {
+    if (ioctl(fd, SIOCGIFFLAGS, &request) != 0) {
         return errno;
     }
     config = sigar_net_interface_config_t{};
     copyText(config.name, name);
     config.flags = apiFlags(request.ifr_flags);
-    if (const int status = queryIpv4(socket.get(), SIOCGIFADDR, name, config.address)) {
+    if (const int status = queryIpv4(fd, SIOCGIFADDR, name, config.address)) {
         return status;
     }
-    return queryIpv4(socket.get(), SIOCGIFNETMASK, name, config.netmask);
+    return queryIpv4(fd, SIOCGIFNETMASK, name, config.netmask);
 }
 
-int listInterfaceNames(std::vector<std::string>& names) {
-    struct if_nameindex* links = if_nameindex();
-    if (links == nullptr) {
-        return errno;
+void dropCounters(sigar_t* sigar) {
+    sigar->netCountersHeld = false;
+    sigar->netCounters.clear();
+}
+
+int findCounters(sigar_t* sigar, const char* name, sigar_net_interface_stat_t& stat) {
+    if (sigar->netCountersHeld) {
+        const auto held = sigar->netCounters.find(name);
+        if (held == sigar->netCounters.end()) {
+            return ENODEV;
+        }
+        stat = held->second;
+        return 0;
     }
+    if (const int status = readWholeFile("/proc/net/dev", sigar->scratch)) {
+        return status;
+    }
+    const auto counters = findInterfaceCounters(sigar->scratch, name);
+    if (!counters) {
+        return ENODEV;
+    }
+    stat = *counters;
+    return 0;
+}
+
+// The interface's ifindex; 0 when it is gone (or has a name no link can have).
+unsigned interfaceIndex(int fd, const std::string& name) {
+    ifreq request{};
+    if (!makeRequest(name.c_str(), request) || ioctl(fd, SIOCGIFINDEX, &request) != 0) {
+        return 0;
+    }
+    return static_cast<unsigned>(request.ifr_ifindex);
+}
+
+// The names of the interfaces that /proc/net/dev lists, in ifindex order, from
+// one read of the file whose counters the handle then holds. A name that has
+// no ifindex any more belongs to a link removed since the read: left out.
+int listInterfaceNames(sigar_t* sigar, std::vector<std::string>& names) {
+    int fd = -1;
+    if (const int status = interfaceSocket(sigar, fd)) {
+        return status;
+    }
+    if (const int status = readWholeFile("/proc/net/dev", sigar->scratch)) {
+        return status;
+    }
+    readAllInterfaceCounters(sigar->scratch, sigar->netCounters);
     std::vector<std::pair<unsigned, std::string>> indexed;
-    for (const struct if_nameindex* entry = links; entry->if_index != 0 && entry->if_name != nullptr;
-         ++entry) {
-        indexed.emplace_back(entry->if_index, entry->if_name);
+    indexed.reserve(sigar->netCounters.size());
+    for (const auto& link : sigar->netCounters) {
+        if (const unsigned index = interfaceIndex(fd, link.first)) {
+            indexed.emplace_back(index, link.first);
+        }
     }
-    if_freenameindex(links);
     std::sort(indexed.begin(), indexed.end());
+    names.reserve(indexed.size());
     for (auto& link : indexed) {
         names.push_back(std::move(link.second));
     }
@@ -139,11 +182,18 @@ int sigar_net_interface_list_get(sigar_t* sigar, sigar_net_interface_list_t* lis
     }
     HandleLock lock(sigar->mutex);
     markReleased(list);
+    dropCounters(sigar);
     std::vector<std::string> names;
-    if (const int status = listInterfaceNames(names)) {
+    int status = listInterfaceNames(sigar, names);
+    if (status == 0) {
+        status = fillList(list, names);
+    }
+    if (status != 0) {
+        dropCounters(sigar);
         return status;
     }
-    return fillList(list, names);
+    sigar->netCountersHeld = true;
+    return SIGAR_OK;
 }
 
 int sigar_net_interface_list_destroy(sigar_t* sigar, sigar_net_interface_list_t* list) {
@@ -152,6 +202,7 @@ int sigar_net_interface_list_destroy(sigar_t* sigar, sigar_net_interface_list_t*
     }
     HandleLock lock(sigar->mutex);
     releaseList(list);
+    dropCounters(sigar);
     return SIGAR_OK;
 }
 
@@ -162,7 +213,7 @@ int sigar_net_interface_config_get(sigar_t* sigar, const char* name,
     }
     HandleLock lock(sigar->mutex);
     sigar_net_interface_config_t result;
-    if (const int status = queryConfig(name, result)) {
+    if (const int status = queryConfig(sigar, name, result)) {
         return status;
     }
     *config = result;
@@ -175,14 +226,11 @@ int sigar_net_interface_stat_get(sigar_t* sigar, const char* name,
         return EINVAL;
     }
     HandleLock lock(sigar->mutex);
-    if (const int status = readWholeFile("/proc/net/dev", sigar->scratch)) {
+    sigar_net_interface_stat_t result;
+    if (const int status = findCounters(sigar, name, result)) {
         return status;
     }
-    const auto counters = findInterfaceCounters(sigar->scratch, name);
-    if (!counters) {
-        return ENODEV;
-    }
-    *stat = *counters;
+    *stat = result;
     return SIGAR_OK;
 }
 

@@ -45,23 +45,47 @@ sigar_net_interface_stat_t toRecord(const std::array<std::uint64_t, kCounterColu
     return stat;
 }
 
+// The next line that names an interface: the name before its first ':' and
+// the counter text after it. The two heading lines hold no ':'.
+bool nextInterfaceLine(std::string_view& rest, std::string_view& name, std::string_view& counterText) {
+    std::string_view line;
+    while (nextLine(rest, line)) {
+        const std::size_t colon = line.find(':');
+        if (colon != std::string_view::npos) {
+            name = trimBlanks(line.substr(0, colon));
+            counterText = line.substr(colon + 1);
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 std::optional<sigar_net_interface_stat_t> findInterfaceCounters(std::string_view procNetDev,
                                                                 std::string_view name) {
-    std::string_view line;
-    while (nextLine(procNetDev, line)) {
-        const std::size_t colon = line.find(':');
-        if (colon == std::string_view::npos || trimBlanks(line.substr(0, colon)) != name) {
+    std::string_view lineName, counterText;
+    while (nextInterfaceLine(procNetDev, lineName, counterText)) {
+        if (lineName != name) {
             continue;
         }
-        const auto counters = parseCounters(line.substr(colon + 1));
+        const auto counters = parseCounters(counterText);
         if (!counters) {
             return std::nullopt;
         }
         return toRecord(*counters);
     }
     return std::nullopt;
+}
+
+void readAllInterfaceCounters(std::string_view procNetDev, InterfaceCounters& counters) {
+    counters.clear();
+    std::string_view name, counterText;
+    while (nextInterfaceLine(procNetDev, name, counterText)) {
+        if (const auto parsed = parseCounters(counterText)) {
+            counters[std::string(name)] = toRecord(*parsed);
+        }
+    }
 }
 
 }  // namespace hp::sysinfo::linux_host

@@ -5,7 +5,9 @@
 #include "sysinfo/sigar.h"
 
 #include <optional>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace hp::sysinfo::linux_host {
 
@@ -13,6 +15,12 @@ namespace hp::sysinfo::linux_host {
 // name sits against its ':' without a blank, so a line splits at its first ':'.
 std::optional<sigar_net_interface_stat_t> findInterfaceCounters(std::string_view procNetDev,
                                                                 std::string_view name);
+
+using InterfaceCounters = std::unordered_map<std::string, sigar_net_interface_stat_t>;
+
+// The counters of every interface in one pass, replacing what `counters` held.
+// A line whose counters do not parse names no interface.
+void readAllInterfaceCounters(std::string_view procNetDev, InterfaceCounters& counters);
 
 }  // namespace hp::sysinfo::linux_host
 

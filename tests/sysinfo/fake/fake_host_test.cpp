@@ -140,6 +140,8 @@ TEST_F(FakeHostTest, InterfacesAndFileSystemsAnswerByName) {
     sigar_net_interface_stat_t stat;
     EXPECT_EQ(sigar_net_interface_stat_get(sigar_, "eth0", &stat), EIO);
     EXPECT_EQ(sigar_net_interface_stat_get(sigar_, "eth9", &stat), ENODEV);
+    script()->removeInterface("eth0");
+    EXPECT_EQ(sigar_net_interface_config_get(sigar_, "eth0", &config), ENODEV);
 
     sigar_file_system_list_t list;
     ASSERT_EQ(sigar_file_system_list_get(sigar_, &list), 0);

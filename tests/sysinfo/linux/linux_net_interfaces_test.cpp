@@ -172,6 +172,73 @@ TEST(LinuxNetInterfaces, FlagsAddressesAndCountersOfLinksInAPrivateNamespace) {
     EXPECT_EQ(std::stoi(missing[2]), ENODEV);
 }
 
+constexpr const char* kOddName = "hp\xff\xfe\x80";  // not UTF-8
+
+bool listed(sigar_t* sigar, const std::string& name) {
+    const std::vector<std::string> names = interfaceNames(sigar);
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// Report: "<step>\t<status>" per step, where a step queries a link that the
+// child removed or added after the list query.
+int reportHeldCounters(std::string& report) {
+    if (!enterPrivateNamespaces(CLONE_NEWNET) || !runQuietly("ip link add hpv0 type veth peer name hpv1")) {
+        return kNotPermitted;
+    }
+    sigar_t* sigar = nullptr;
+    if (sigar_open(&sigar) != 0) {
+        return 1;
+    }
+    sigar_net_interface_list_t list;
+    sigar_net_interface_config_t config;
+    sigar_net_interface_stat_t stat;
+    std::ostringstream out;
+    out << "list\t" << sigar_net_interface_list_get(sigar, &list) << '\n';
+    if (!runQuietly("ip link del hpv0") || !runQuietly(std::string("ip link add hpv2 type veth peer name ") + kOddName)) {
+        return 2;
+    }
+    out << "removed-config\t" << sigar_net_interface_config_get(sigar, "hpv1", &config) << '\n';
+    out << "removed-stat\t" << sigar_net_interface_stat_get(sigar, "hpv1", &stat) << '\n';
+    out << "added-stat\t" << sigar_net_interface_stat_get(sigar, "hpv2", &stat) << '\n';
+    sigar_net_interface_list_destroy(sigar, &list);
+    out << "added-stat-after-destroy\t" << sigar_net_interface_stat_get(sigar, "hpv2", &stat) << '\n';
+    out << "removed-stat-after-destroy\t" << sigar_net_interface_stat_get(sigar, "hpv1", &stat) << '\n';
+    out << "odd-name-listed\t" << listed(sigar, kOddName) << '\n';
+    out << "odd-name-config\t" << sigar_net_interface_config_get(sigar, kOddName, &config) << '\n';
+    out << "odd-name-stat\t" << sigar_net_interface_stat_get(sigar, kOddName, &stat) << '\n';
+    sigar_close(sigar);
+    report = out.str();
+    return 0;
+}
+
+// A list query reads every link's counters once; the counter queries until the
+// list is destroyed answer from that read, so a rebuild reads them once.
+// Configuration is always read afresh: a link gone since the list has none.
+TEST(LinuxNetInterfaces, CounterQueriesAnswerFromTheListQueryUntilTheListIsDestroyed) {
+    const ChildOutcome outcome = runInChild(reportHeldCounters);
+    if (outcome.exitCode == kNotPermitted) {
+        GTEST_SKIP() << "network namespaces or veth links not available";
+    }
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.report;
+    std::map<std::string, int> statuses;
+    for (const auto& fields : reportFields(outcome.report)) {
+        ASSERT_EQ(fields.size(), 2u) << outcome.report;
+        statuses[fields[0]] = std::stoi(fields[1]);
+    }
+    const std::map<std::string, int> expected = {
+        {"list", 0},
+        {"removed-config", ENODEV},
+        {"removed-stat", 0},
+        {"added-stat", ENODEV},
+        {"added-stat-after-destroy", 0},
+        {"removed-stat-after-destroy", ENODEV},
+        {"odd-name-listed", 1},
+        {"odd-name-config", 0},
+        {"odd-name-stat", 0},
+    };
+    EXPECT_EQ(statuses, expected);
+}
+
 // On the host's own links counters move, so each must lie between two sysfs reads.
 TEST(LinuxNetInterfaces, HostCountersLieBetweenSysfsReadsTakenAroundThem) {
     sigar_t* sigar = nullptr;

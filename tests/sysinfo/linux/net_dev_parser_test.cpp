@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 using hp::sysinfo::linux_host::findInterfaceCounters;
+using hp::sysinfo::linux_host::InterfaceCounters;
+using hp::sysinfo::linux_host::readAllInterfaceCounters;
 
 constexpr const char* kProcNetDev =
     "Inter-|   Receive                                                |  Transmit\n"
@@ -13,6 +17,10 @@ constexpr const char* kProcNetDev =
     "  eth0: 18446744073709551615 5000000000 3 4 0 0 0 7 999 6000000000 11 12 0 0 0 0\n"
     "hp0123456789abc:1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16\n"
     "  eth1: 1 2 3\n";
+
+std::vector<sigar_uint64_t> countersOf(const sigar_net_interface_stat_t& s) {
+    return {s.rx_packets, s.tx_packets, s.rx_errors, s.tx_errors, s.rx_dropped, s.tx_dropped, s.rx_bytes, s.tx_bytes};
+}
 
 struct CounterCase {
     const char* name;
@@ -30,7 +38,14 @@ TEST(FindInterfaceCounters, ReadsColumnsByNameIncludingLongNamesAgainstTheColon)
         {"face", false, {}},
         {"", false, {}},
     };
+    InterfaceCounters all{{"stale0", {}}};
+    readAllInterfaceCounters(kProcNetDev, all);
+    EXPECT_EQ(all.size(), 3u) << "lo, eth0 and the long name; not the heading, the short line or what was there";
     for (const CounterCase& c : cases) {
+        EXPECT_EQ(all.count(c.name), c.found ? 1u : 0u) << c.name;
+        if (c.found) {
+            EXPECT_EQ(countersOf(all.at(c.name)), countersOf(c.expected)) << c.name;
+        }
         const auto stat = findInterfaceCounters(kProcNetDev, c.name);
         ASSERT_EQ(stat.has_value(), c.found) << c.name;
         if (!c.found) {
