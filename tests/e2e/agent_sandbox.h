@@ -46,7 +46,9 @@ class AgentSandbox {
   void writeConfig(const AgentConfig& config) const { writeConfig(config.toXml()); }
   void writeFallbackConfig(const std::string& xml) const;
 
-  bool start(const std::vector<std::string>& args = {});
+  // extraEnv: "NAME=value" entries set for the agent beside the inherited ones.
+  bool start(const std::vector<std::string>& args = {},
+             const std::vector<std::string>& extraEnv = {});
   // Until some socket holds the UDP port or the agent has ended.
   bool waitUntilListening(int port, std::chrono::milliseconds timeout = std::chrono::seconds(10));
   // Until the standard output holds text or the agent has ended.
