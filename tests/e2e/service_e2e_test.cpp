@@ -29,6 +29,31 @@ RunResult runAgent(const AgentSandbox& sandbox, std::vector<std::string> argv,
   return runProgram(argv, sandbox.root(), std::chrono::seconds(30), extraEnv);
 }
 
+// systemd's places inside the sandbox, with a stand-in systemctl that every
+// user may run. Test builds of the agent take them from the environment.
+struct StandInSystemd {
+  explicit StandInSystemd(const AgentSandbox& sandbox)
+      : strRoot(sandbox.root() + "/systemd"),
+        strUnitDir(strRoot + "/etc/systemd/system"),
+        strTools(strRoot + "/bin") {
+    for (const std::string& dir : {strUnitDir, strTools, strRoot + "/booted"}) makeDirs(dir);
+    copyExecutable(std::string(HOSTPROBE_SOURCE_DIR) + "/tests/support/fake_systemctl.sh",
+                   strTools + "/systemctl");
+    fs::permissions(strTools + "/systemctl", fs::perms::others_exec | fs::perms::others_read,
+                    fs::perm_options::add);
+  }
+  std::vector<std::string> env() const {
+    return {"HOSTPROBE_TEST_UNIT_DIR=" + strUnitDir,
+            "HOSTPROBE_TEST_SYSTEMCTL=" + strTools + "/systemctl",
+            "HOSTPROBE_TEST_BOOTED_DIR=" + strRoot + "/booted"};
+  }
+  std::string unit() const { return strUnitDir + "/zph_snmp_agent.service"; }
+
+  std::string strRoot;
+  std::string strUnitDir;
+  std::string strTools;
+};
+
 TEST(ServiceE2e, DashSInAConsolePrintsTheTwoDispatcherLinesAndExitsWith1) {
   AgentSandbox sandbox;
   const RunResult result = runAgent(sandbox, {sandbox.binary(), "-s"}, {"NOTIFY_SOCKET="});
@@ -50,9 +75,12 @@ TEST(ServiceE2e, WithoutAServiceManagerRegistrationAndRemovalFail) {
   }
 }
 
+// In test builds the user is the only thing missing: a stand-in systemd is
+// there and would open for root.
 TEST(ServiceE2e, ANonRootUserMayNotRegisterOrRemove) {
   if (geteuid() != 0) GTEST_SKIP() << "switching to another user needs root";
   AgentSandbox sandbox;
+  const StandInSystemd systemd(sandbox);
   // The other user must reach the executable.
   for (const std::string& dir : {sandbox.root(), sandbox.binDir()}) {
     fs::permissions(dir, fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
@@ -61,11 +89,13 @@ TEST(ServiceE2e, ANonRootUserMayNotRegisterOrRemove) {
   for (const char* option : {"-r", "-u"}) {
     const RunResult result = runAgent(
         sandbox, {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                  sandbox.binary(), option});
+                  sandbox.binary(), option},
+        systemd.env());
     EXPECT_EQ(result.output, NO_MANAGER) << option;
     EXPECT_TRUE(result.status.exited) << option;
     EXPECT_EQ(result.status.code, 1) << option;
   }
+  EXPECT_FALSE(fs::exists(systemd.strTools + "/calls.log"));
 }
 
 // A datagram socket in the sandbox that stands where systemd's notify socket would.
@@ -139,17 +169,10 @@ TEST(ServiceE2e, DashSUnderANotifySocketReportsReadyStoppingAndStopped) {
 // systemctl and a unit directory inside the sandbox.
 TEST(ServiceE2e, RegisterTwiceThenRemoveARunningServiceThroughSystemctl) {
   AgentSandbox sandbox;
-  const std::string strSystemd = sandbox.root() + "/systemd";
-  const std::string strUnitDir = strSystemd + "/etc/systemd/system";
-  const std::string strTools = strSystemd + "/bin";
-  for (const std::string& dir : {strUnitDir, strTools, strSystemd + "/booted"}) makeDirs(dir);
-  copyExecutable(std::string(HOSTPROBE_SOURCE_DIR) + "/tests/support/fake_systemctl.sh",
-                 strTools + "/systemctl");
-  writeFile(strTools + "/scenario", "state=active\nafter_stop=inactive-after:1\n");
-  const std::vector<std::string> env{"HOSTPROBE_TEST_UNIT_DIR=" + strUnitDir,
-                                     "HOSTPROBE_TEST_SYSTEMCTL=" + strTools + "/systemctl",
-                                     "HOSTPROBE_TEST_BOOTED_DIR=" + strSystemd + "/booted"};
-  const std::string strUnit = strUnitDir + "/zph_snmp_agent.service";
+  const StandInSystemd systemd(sandbox);
+  writeFile(systemd.strTools + "/scenario", "state=active\nafter_stop=inactive-after:1\n");
+  const std::vector<std::string> env = systemd.env();
+  const std::string strUnit = systemd.unit();
 
   RunResult result = runAgent(sandbox, {sandbox.binary(), "-r"}, env);
   EXPECT_EQ(result.output, "\nSuccessfully registered system service zph_snmp_agent.\n");
@@ -175,7 +198,7 @@ TEST(ServiceE2e, RegisterTwiceThenRemoveARunningServiceThroughSystemctl) {
   EXPECT_FALSE(fs::exists(strUnit));
 
   const std::string show = "show -p ActiveState --value zph_snmp_agent.service";
-  EXPECT_EQ(readFile(strTools + "/calls.log"),
+  EXPECT_EQ(readFile(systemd.strTools + "/calls.log"),
             "daemon-reload\nenable zph_snmp_agent.service\ndaemon-reload\n" + show + "\n" +
                 "stop --no-block zph_snmp_agent.service\n" + show + "\n" + show + "\n" +
                 "disable zph_snmp_agent.service\ndaemon-reload\nreset-failed zph_snmp_agent.service\n");

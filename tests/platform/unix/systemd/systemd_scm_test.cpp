@@ -3,9 +3,14 @@
 // backend and the program would show.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
+#include <functional>
+#include <poll.h>
+#include <sys/wait.h>
+#include <thread>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -329,6 +334,119 @@ TEST_F(SystemdBackend, EveryCallHasATimeLimit) {
   EXPECT_EQ(errno, ESRCH);
   scm.closeHandle(hService);
   scm.closeHandle(hManager);
+}
+
+// Runs body in a child process and tells how the child ended: its exit code,
+// or minus the number of the signal that ended it. whileRunning gets the pid.
+int endOfChild(const std::function<int()>& body, const std::function<void(pid_t)>& whileRunning) {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(body());
+  if (pid < 0) return 255;
+  whileRunning(pid);
+  int nRaw = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (waitpid(pid, &nRaw, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &nRaw, 0);
+      return 254;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return WIFEXITED(nRaw) ? WEXITSTATUS(nRaw) : -WTERMSIG(nRaw);
+}
+
+// What the service entry of a dispatcher test sees; it runs in a child.
+struct ServiceSide {
+  static inline int nToParent = -1;
+  static inline int nFromParent = -1;
+  static inline std::atomic<bool> bStop{false};
+  static inline std::thread::id dispatcherThread;
+  static inline std::thread::id handlerThread;
+  static inline SERVICE_STATUS_HANDLE hStatus = nullptr;
+
+  static void tell(char c) { (void)!write(nToParent, &c, 1); }
+  static char hear() {
+    char c = 0;
+    (void)!read(nFromParent, &c, 1);
+    return c;
+  }
+  static void WINAPI handler(DWORD dwControl) {
+    handlerThread = std::this_thread::get_id();
+    if (dwControl == SERVICE_CONTROL_STOP) bStop.store(true);
+  }
+};
+
+class SystemdDispatch : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(pipe(toParent_), 0);
+    ASSERT_EQ(pipe(fromParent_), 0);
+    ServiceSide::nToParent = toParent_[1];
+    ServiceSide::nFromParent = fromParent_[0];
+  }
+  void TearDown() override {
+    for (int fd : {toParent_[0], toParent_[1], fromParent_[0], fromParent_[1]}) close(fd);
+  }
+  // Runs the dispatcher in a child with service as its entry, under a notify
+  // socket path that nobody reads.
+  int dispatchInChild(LPSERVICE_MAIN_FUNCTIONA service, const std::function<void(pid_t)>& parent) {
+    const std::string strSocket = dir_.path() + "/notify";
+    return endOfChild(
+        [&] {
+          setenv("NOTIFY_SOCKET", strSocket.c_str(), 1);
+          ServiceSide::dispatcherThread = std::this_thread::get_id();
+          SystemdScm scm;
+          platform::installScm(&scm);
+          char szName[] = "zph_snmp_agent";
+          const SERVICE_TABLE_ENTRYA table[] = {{szName, service}, {nullptr, nullptr}};
+          const BOOL bDispatched = scm.startDispatcher(table);
+          return bDispatched == 1 && ServiceSide::handlerThread == ServiceSide::dispatcherThread ? 0 : 1;
+        },
+        parent);
+  }
+  char hearFromChild() {
+    char c = 0;
+    pollfd item{toParent_[0], POLLIN, 0};
+    if (poll(&item, 1, 60000) == 1) (void)!read(toParent_[0], &c, 1);
+    return c;
+  }
+  void tellChild(char c) { (void)!write(fromParent_[1], &c, 1); }
+
+  test_support::TempDir dir_{"hostprobe-dispatch"};
+  int toParent_[2] = {-1, -1};
+  int fromParent_[2] = {-1, -1};
+};
+
+// A SIGTERM from outside that comes before the handler is registered waits
+// for it, and reaches it on the dispatcher's thread, as the stop control.
+TEST_F(SystemdDispatch, ASigtermFromOutsideBecomesTheStopControlOnTheDispatcherThread) {
+  const int nEnd = dispatchInChild(
+      [](DWORD, LPSTR*) {
+        ServiceSide::tell('r');
+        ServiceSide::hear();
+        ServiceSide::hStatus = scm::RegisterServiceCtrlHandlerA("zph_snmp_agent", ServiceSide::handler);
+        while (!ServiceSide::bStop.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      },
+      [this](pid_t pid) {
+        if (hearFromChild() != 'r') return;
+        kill(pid, SIGTERM);
+        tellChild('g');
+      });
+  EXPECT_EQ(nEnd, 0);
+}
+
+// The logger's SIGTERM, raised inside the process, ends the service process.
+TEST_F(SystemdDispatch, ASigtermTheProcessRaisesItselfEndsIt) {
+  const int nEnd = dispatchInChild(
+      [](DWORD, LPSTR*) {
+        ServiceSide::hStatus = scm::RegisterServiceCtrlHandlerA("zph_snmp_agent", ServiceSide::handler);
+        std::raise(SIGTERM);
+        // Until the dispatcher's thread ends the process.
+        for (;;) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      },
+      [](pid_t) {});
+  EXPECT_EQ(nEnd, -SIGTERM);
 }
 
 TEST(SystemdDispatcher, OutsideASystemdServiceTheDispatcherFailsAtOnce) {
