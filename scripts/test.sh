@@ -35,9 +35,10 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 echo "== threaded tests under ThreadSanitizer"
 cmake -S "$root" -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHOSTPROBE_SANITIZE=thread \
   -DHOSTPROBE_BENCH=OFF "$hooks" >/dev/null
-cmake --build build-tsan -j "$jobs" --target agent_framework_tests host_mib_tests
+cmake --build build-tsan -j "$jobs" --target agent_framework_tests host_mib_tests agent_host_tests \
+  platform_systemd_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-  run_ctest build-tsan -R '^(agent_framework_tests|host_mib_tests)\.'
+  run_ctest build-tsan -R '^(agent_framework_tests|host_mib_tests)\.|^agent_host_tests\.ServiceRun\.|^platform_systemd_tests\.SystemdDispatch\.'
 
 echo "== fuzzing"
 bash fuzz/run.sh "${HOSTPROBE_FUZZ_SECONDS:-60}"

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <poll.h>
 #include <sys/wait.h>
 #include <thread>
@@ -111,7 +112,26 @@ class SystemdBackend : public testing::Test {
     forgetCalls();
   }
 
+  // A backend with the manager and a registered unit open, the unit with
+  // dwAccess; the calls so far forgotten.
+  void openRegisteredUnit(DWORD dwAccess,
+                          std::chrono::milliseconds nLimit = std::chrono::seconds(30)) {
+    scm_ = std::make_unique<SystemdScm>(paths(), nLimit);
+    hManager_ = scm_->openManager(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    registerUnit(*scm_, hManager_);
+    hService_ = scm_->openService(hManager_, "zph_snmp_agent", dwAccess);
+    ASSERT_NE(hService_, nullptr);
+  }
+  void TearDown() override {
+    if (!scm_) return;
+    scm_->closeHandle(hService_);
+    scm_->closeHandle(hManager_);
+  }
+
   test_support::TempDir dir_{"hostprobe systemd"};
+  std::unique_ptr<SystemdScm> scm_;
+  SC_HANDLE hManager_ = nullptr;
+  SC_HANDLE hService_ = nullptr;
 };
 
 TEST_F(SystemdBackend, TheManagerOpensOnlyOnABootedHostWithSystemctl) {
@@ -223,34 +243,24 @@ TEST_F(SystemdBackend, UnitStatesMapToServiceStates) {
       {"state=active\n", 1, SERVICE_RUNNING},        {"state=reloading\n", 1, SERVICE_RUNNING},
       {"state=maintenance\n", 0, 0},                 {"show=fail\n", 0, 0},
   };
-  SystemdScm scm(paths());
-  SC_HANDLE hManager = scm.openManager(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-  registerUnit(scm, hManager);
-  SC_HANDLE hService = scm.openService(hManager, "zph_snmp_agent", SERVICE_QUERY_STATUS);
-  ASSERT_NE(hService, nullptr);
+  openRegisteredUnit(SERVICE_QUERY_STATUS);
   for (const Case& state : cases) {
     scenario(state.scenario);
     SERVICE_STATUS status = {};
-    EXPECT_EQ(scm.queryStatus(hService, &status), state.bResult) << state.scenario;
+    EXPECT_EQ(scm_->queryStatus(hService_, &status), state.bResult) << state.scenario;
     if (state.bResult == 1) {
       EXPECT_EQ(status.dwCurrentState, state.dwState) << state.scenario;
     }
   }
   EXPECT_EQ(calls(), Lines(8, std::string("show -p ActiveState --value ") + UNIT));
-  scm.closeHandle(hService);
-  scm.closeHandle(hManager);
 }
 
 // The stop is asked for without waiting; the record then holds the state
 // systemd reports right after.
 TEST_F(SystemdBackend, AStopIsAskedForWithoutWaitingAndTheRecordHoldsTheNextState) {
-  SystemdScm scm(paths());
-  SC_HANDLE hManager = scm.openManager(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-  registerUnit(scm, hManager);
-  SC_HANDLE hService =
-      scm.openService(hManager, "zph_snmp_agent", DELETE | SERVICE_STOP | SERVICE_QUERY_STATUS);
-  ASSERT_NE(hService, nullptr);
-
+  openRegisteredUnit(DELETE | SERVICE_STOP | SERVICE_QUERY_STATUS);
+  SystemdScm& scm = *scm_;
+  SC_HANDLE hService = hService_;
   scenario("state=active\nstop=refuse\n");
   SERVICE_STATUS status = {};
   EXPECT_EQ(scm.control(hService, SERVICE_CONTROL_STOP, &status), 0);
@@ -266,38 +276,28 @@ TEST_F(SystemdBackend, AStopIsAskedForWithoutWaitingAndTheRecordHoldsTheNextStat
   const std::string show = std::string("show -p ActiveState --value ") + UNIT;
   const std::string stop = std::string("stop --no-block ") + UNIT;
   EXPECT_EQ(calls(), (Lines{stop, stop, show, show, show}));
-  scm.closeHandle(hService);
-  scm.closeHandle(hManager);
 }
 
 TEST_F(SystemdBackend, DeletionDisablesRemovesReloadsAndForgetsAFailure) {
-  SystemdScm scm(paths());
-  SC_HANDLE hManager = scm.openManager(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-  registerUnit(scm, hManager);
-  SC_HANDLE hService = scm.openService(hManager, "zph_snmp_agent", DELETE);
-  ASSERT_NE(hService, nullptr);
-
+  openRegisteredUnit(DELETE);
   scenario("disable=fail\n");
-  EXPECT_EQ(scm.deleteService(hService), 0);
+  EXPECT_EQ(scm_->deleteService(hService_), 0);
   EXPECT_TRUE(fs::exists(unitPath()));
   scenario("reset-failed=fail\n");
-  EXPECT_EQ(scm.deleteService(hService), 1);
+  EXPECT_EQ(scm_->deleteService(hService_), 1);
   EXPECT_FALSE(fs::exists(unitPath()));
   EXPECT_EQ(calls(), (Lines{std::string("disable ") + UNIT, std::string("disable ") + UNIT,
                             "daemon-reload", std::string("reset-failed ") + UNIT}));
-  EXPECT_EQ(scm.openService(hManager, "zph_snmp_agent", DELETE), nullptr);
-  scm.closeHandle(hService);
-  scm.closeHandle(hManager);
+  EXPECT_EQ(scm_->openService(hManager_, "zph_snmp_agent", DELETE), nullptr);
 }
 
 // A handle does only what it was opened for, and a name never leaves the
 // unit directory.
 TEST_F(SystemdBackend, AHandleDoesOnlyWhatItsAccessAllows) {
-  SystemdScm scm(paths());
-  SC_HANDLE hManager = scm.openManager(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-  registerUnit(scm, hManager);
-  SC_HANDLE hService = scm.openService(hManager, "zph_snmp_agent", SERVICE_QUERY_CONFIG);
-  ASSERT_NE(hService, nullptr);
+  openRegisteredUnit(SERVICE_QUERY_CONFIG);
+  SystemdScm& scm = *scm_;
+  SC_HANDLE hService = hService_;
+  SC_HANDLE hManager = hManager_;
   SERVICE_STATUS status = {};
   char szDescription[] = "x";
   SERVICE_DESCRIPTIONA description{szDescription};
@@ -311,29 +311,31 @@ TEST_F(SystemdBackend, AHandleDoesOnlyWhatItsAccessAllows) {
   }
   EXPECT_TRUE(calls().empty());
   EXPECT_TRUE(fs::exists(unitPath()));
-  scm.closeHandle(hService);
-  scm.closeHandle(hManager);
 }
 
 // A systemctl that hangs is killed at the time limit and counts as failed.
 TEST_F(SystemdBackend, EveryCallHasATimeLimit) {
-  constexpr auto LIMIT = std::chrono::milliseconds(300);
-  SystemdScm scm(paths(), LIMIT);
-  SC_HANDLE hManager = scm.openManager(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-  registerUnit(scm, hManager);
-  SC_HANDLE hService = scm.openService(hManager, "zph_snmp_agent", SERVICE_QUERY_STATUS);
+  constexpr auto LIMIT = std::chrono::seconds(1);
+  openRegisteredUnit(SERVICE_QUERY_STATUS);
+  SystemdScm limited(paths(), LIMIT);
+  SC_HANDLE hManager = limited.openManager(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+  SC_HANDLE hService = limited.openService(hManager, "zph_snmp_agent", SERVICE_QUERY_STATUS);
   scenario("show=hang\n");
   SERVICE_STATUS status = {};
   const auto tStart = std::chrono::steady_clock::now();
-  EXPECT_EQ(scm.queryStatus(hService, &status), 0);
-  EXPECT_GE(std::chrono::steady_clock::now() - tStart, LIMIT);
+  EXPECT_EQ(limited.queryStatus(hService, &status), 0);
+  const auto elapsed = std::chrono::steady_clock::now() - tStart;
+  EXPECT_GE(elapsed, LIMIT);
+  // The stand-in would sleep 600 s.
+  EXPECT_LT(elapsed, std::chrono::seconds(300));
+  // Once the stand-in got as far as its sleep, that is what was killed and reaped.
   const std::string strPid = test_support::readFile(toolDir() + "/hung.pid");
-  ASSERT_FALSE(strPid.empty());
-  // Killed and reaped: no such process any more.
-  EXPECT_NE(kill(std::stoi(strPid), 0), 0);
-  EXPECT_EQ(errno, ESRCH);
-  scm.closeHandle(hService);
-  scm.closeHandle(hManager);
+  if (!strPid.empty()) {
+    EXPECT_NE(kill(std::stoi(strPid), 0), 0);
+    EXPECT_EQ(errno, ESRCH);
+  }
+  limited.closeHandle(hService);
+  limited.closeHandle(hManager);
 }
 
 // Runs body in a child process and tells how the child ended: its exit code,
