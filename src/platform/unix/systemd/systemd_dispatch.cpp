@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <systemd/sd-daemon.h>
@@ -19,9 +18,9 @@ namespace platform {
 namespace systemd {
 namespace {
 
+// Who sent a SIGTERM: the one fact the dispatcher needs from the handler.
 struct TermRecord {
   pid_t senderPid;
-  int nCode;
 };
 
 // Write end of the pipe the SIGTERM handler reports into.
@@ -30,7 +29,7 @@ std::atomic<int> g_nTermPipe{-1};
 // Async-signal-safe: one write of a record smaller than PIPE_BUF.
 void onTerm(int, siginfo_t* info, void*) {
   const int nSavedErrno = errno;
-  const TermRecord record{info->si_pid, info->si_code};
+  const TermRecord record{info->si_pid};
   const ssize_t nIgnored = write(g_nTermPipe.load(), &record, sizeof record);
   (void)nIgnored;
   errno = nSavedErrno;
