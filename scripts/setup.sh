@@ -6,9 +6,10 @@ set -euo pipefail
 packages=(
   cmake g++ make ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libssl-dev libboost-dev libproc2-dev
+  libssl-dev libboost-dev libproc2-dev libsystemd-dev
   clang libclang-rt-14-dev
   snmp iproute2 iputils-ping procps python3
+  systemd util-linux
   python3-pysnmp4
 )
 

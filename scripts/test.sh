@@ -16,7 +16,10 @@ run_ctest() {  # build dir, extra ctest arguments
 }
 
 echo "== build and test (RelWithDebInfo)"
-cmake -S "$root" -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# Test hooks: the agents under test take the service manager's paths from the
+# environment, so that "-r" and "-u" can run against a stand-in systemctl.
+hooks=-DHOSTPROBE_TEST_HOOKS=ON
+cmake -S "$root" -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$hooks" >/dev/null
 cmake --build build -j "$jobs"
 run_ctest build
 
@@ -24,17 +27,18 @@ run_ctest build
 
 echo "== unit tests under AddressSanitizer + UndefinedBehaviorSanitizer"
 cmake -S "$root" -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHOSTPROBE_SANITIZE=address \
-  -DHOSTPROBE_BENCH=OFF >/dev/null
+  -DHOSTPROBE_BENCH=OFF "$hooks" >/dev/null
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_ctest build-asan -E '^e2e_tests\.'
 
 echo "== threaded tests under ThreadSanitizer"
 cmake -S "$root" -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHOSTPROBE_SANITIZE=thread \
-  -DHOSTPROBE_BENCH=OFF >/dev/null
-cmake --build build-tsan -j "$jobs" --target agent_framework_tests host_mib_tests
+  -DHOSTPROBE_BENCH=OFF "$hooks" >/dev/null
+cmake --build build-tsan -j "$jobs" --target agent_framework_tests host_mib_tests agent_host_tests \
+  platform_systemd_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-  run_ctest build-tsan -R '^(agent_framework_tests|host_mib_tests)\.'
+  run_ctest build-tsan -R '^(agent_framework_tests|host_mib_tests)\.|^agent_host_tests\.ServiceRun\.|^platform_systemd_tests\.SystemdDispatch\.'
 
 echo "== fuzzing"
 bash fuzz/run.sh "${HOSTPROBE_FUZZ_SECONDS:-60}"

@@ -28,16 +28,33 @@ TEST(CommandLine, UsageIsTheFourLinesExactly) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), USAGE_TEXT);
 }
 
-// Only the exact, case-sensitive options count, and only alone; the service
-// options are not offered yet and get the usage text as well.
-TEST(CommandLine, EveryArgumentListGetsTheUsageAndExitCode1) {
+// Only the exact, case-sensitive options count, and only alone.
+TEST(CommandLine, EveryOtherArgumentListGetsTheUsageAndExitCode1) {
   const std::vector<std::vector<std::string>> cases = {
-      {"-x"}, {"-R"}, {"--r"}, {"r"}, {""}, {"-r", "extra"}, {"-s", "-s"}, {"-r"}, {"-u"}, {"-s"}};
+      {"-x"}, {"-R"}, {"--r"}, {"r"}, {""}, {"-r", "extra"}, {"-s", "-s"}, {"-u", "-r"}};
   for (const auto& args : cases) {
     testing::internal::CaptureStdout();
     const int nExit = runWith(args);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), USAGE_TEXT) << args.front();
     EXPECT_EQ(nExit, 1) << args.front();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The three service options reach the service manager; here none is
+// installed, so each fails with its own message and exit code 1.
+TEST(CommandLine, TheServiceOptionsGoToTheServiceManager) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"-r", "OpenSCManager() failed. Need administrator rights.\n"},
+      {"-u", "OpenSCManager() failed. Need administrator rights.\n"},
+      {"-s", "StartServiceCtrlDispatcher() failed.\nMay not be started by Service Manager.\n"}};
+  for (const auto& [option, output] : cases) {
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(runWith({option}), 1) << option;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), output) << option;
   }
 }
 

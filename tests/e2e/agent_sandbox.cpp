@@ -53,11 +53,13 @@ void AgentSandbox::writeFallbackConfig(const std::string& xml) const {
   writeFile(fallbackDir() + "/snmp_agent_cfg.xml", xml);
 }
 
-bool AgentSandbox::startWith(const std::vector<std::string>& launcher, const std::vector<std::string>& args) {
+bool AgentSandbox::startWith(const std::vector<std::string>& launcher, const std::vector<std::string>& args,
+                             const std::vector<std::string>& extraEnv) {
   std::vector<std::string> argv(launcher);
   argv.push_back(binary_);
   argv.insert(argv.end(), args.begin(), args.end());
-  return child_.start(argv, dir_.path(), dir_.path() + "/stdout.txt", dir_.path() + "/stderr.txt");
+  return child_.start(argv, dir_.path(), dir_.path() + "/stdout.txt", dir_.path() + "/stderr.txt",
+                      extraEnv);
 }
 
 bool AgentSandbox::waitUntilListening(int port, std::chrono::milliseconds timeout) {

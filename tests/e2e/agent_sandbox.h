@@ -46,10 +46,14 @@ class AgentSandbox {
   void writeConfig(const AgentConfig& config) const { writeConfig(config.toXml()); }
   void writeFallbackConfig(const std::string& xml) const;
 
-  bool start(const std::vector<std::string>& args = {}) { return startWith({}, args); }
+  // extraEnv: "NAME=value" entries set for the agent beside the inherited ones.
+  bool start(const std::vector<std::string>& args = {}, const std::vector<std::string>& extraEnv = {}) {
+    return startWith({}, args, extraEnv);
+  }
   // Starts the agent behind launcher, e.g. {"ip", "netns", "exec", name};
   // the launcher must replace itself with the agent, which keeps its pid.
-  bool startWith(const std::vector<std::string>& launcher, const std::vector<std::string>& args = {});
+  bool startWith(const std::vector<std::string>& launcher, const std::vector<std::string>& args = {},
+                 const std::vector<std::string>& extraEnv = {});
   // Until some socket holds the UDP port or the agent has ended.
   bool waitUntilListening(int port, std::chrono::milliseconds timeout = std::chrono::seconds(10));
   // Until the standard output holds text or the agent has ended.

@@ -14,12 +14,12 @@ constexpr const char* USAGE_TEXT =
     "  -u \t Unregister system service. \n"
     "  -s \t Run as system service. \n";
 
-// Anything but no argument at all prints the usage text and does nothing else;
-// the service options are not offered on this platform yet.
-TEST(CommandLineE2e, EveryArgumentListPrintsTheUsageAndExitsWith1) {
+// Anything but no argument or one service option prints the usage text and
+// does nothing else.
+TEST(CommandLineE2e, EveryOtherArgumentListPrintsTheUsageAndExitsWith1) {
   AgentSandbox sandbox;
   const std::vector<std::vector<std::string>> cases = {
-      {"-x"}, {"-R"}, {"--r"}, {"-"}, {""}, {"-r", "extra"}, {"a", "b", "c"}, {"-r"}, {"-u"}, {"-s"}};
+      {"-x"}, {"-R"}, {"--r"}, {"-"}, {""}, {"-r", "extra"}, {"a", "b", "c"}, {"-s", "-u"}};
   for (const auto& args : cases) {
     std::vector<std::string> argv{sandbox.binary()};
     argv.insert(argv.end(), args.begin(), args.end());
