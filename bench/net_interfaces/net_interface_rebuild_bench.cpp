@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "../count_options.h"
 #include "agent_framework/mib_table.h"
 #include "host_mib/agent_globals.h"
 #include "host_mib/net_interface_group.h"
@@ -29,36 +30,25 @@
 namespace {
 
 constexpr double kTargetMs = 10.0;
-constexpr unsigned long kTargetLinks = 1000;
+constexpr long kTargetLinks = 1000;
 
 struct Options {
-  unsigned long nLinks = kTargetLinks;
-  int nRebuilds = 20;
+  long nLinks = kTargetLinks;
+  long nRebuilds = 20;
 };
 
 bool parseOptions(int argc, char** argv, Options& options) {
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const long nValue = std::strtol(argv[i + 1], nullptr, 10);
-    if (nValue <= 0) return false;
-    if (std::strcmp(argv[i], "--links") == 0) {
-      options.nLinks = static_cast<unsigned long>(nValue);
-    } else if (std::strcmp(argv[i], "--rebuilds") == 0) {
-      options.nRebuilds = static_cast<int>(nValue);
-    } else {
-      return false;
-    }
-  }
-  return argc % 2 == 1;
+  return bench::parseCountOptions(argc, argv, {{"--links", &options.nLinks}, {"--rebuilds", &options.nRebuilds}});
 }
 
 bool run(const std::string& strCommand) { return std::system(strCommand.c_str()) == 0; }
 
 // Bridges, up, every tenth with an IPv4 address, so that rows differ as on a real host.
-bool makeLinks(const std::string& strNamespace, unsigned long nLinks) {
+bool makeLinks(const std::string& strNamespace, long nLinks) {
   const std::string strBatch = "/tmp/" + strNamespace + ".batch";
   {
     std::ofstream batch(strBatch);
-    for (unsigned long i = 0; i < nLinks; ++i) {
+    for (long i = 0; i < nLinks; ++i) {
       const std::string strName = "hpb" + std::to_string(i);
       batch << "link add " << strName << " type bridge\n";
       batch << "link set " << strName << " up\n";
@@ -120,13 +110,13 @@ int measure(const Options& options) {
   const double dFirstMs = rebuildMillis(*pGroup);
   std::printf("first rebuild: %d rows, %.2f ms\n", tableSize(*pGroup), dFirstMs);
   std::vector<double> millis;
-  for (int i = 0; i < options.nRebuilds; ++i) {
+  for (long i = 0; i < options.nRebuilds; ++i) {
     millis.push_back(rebuildMillis(*pGroup));
-    std::printf("rebuild %2d: %d rows, %.2f ms\n", i + 1, tableSize(*pGroup), millis.back());
+    std::printf("rebuild %2ld: %d rows, %.2f ms\n", i + 1, tableSize(*pGroup), millis.back());
   }
   std::sort(millis.begin(), millis.end());
   const double dMedian = millis[millis.size() / 2];
-  std::printf("median: %.2f ms for %lu links", dMedian, options.nLinks);
+  std::printf("median: %.2f ms for %ld links", dMedian, options.nLinks);
   if (options.nLinks == kTargetLinks) {
     std::printf(" (target <= %.0f ms): %s", kTargetMs, dMedian <= kTargetMs ? "met" : "NOT met");
   }
@@ -153,7 +143,7 @@ int main(int argc, char** argv) {
   int nResult = 1;
   int fdOwn = -1;
   if (!makeLinks(strNamespace, options.nLinks)) {
-    std::fprintf(stderr, "cannot make %lu links\n", options.nLinks);
+    std::fprintf(stderr, "cannot make %ld links\n", options.nLinks);
   } else if ((fdOwn = enterNamespace("/run/netns/" + strNamespace)) < 0) {
     std::fprintf(stderr, "cannot enter %s\n", strNamespace.c_str());
   } else {
