@@ -5,6 +5,9 @@
 #include <sys/sysinfo.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -69,6 +72,39 @@ TEST_F(LinuxHost, OneProcessorEntryPerOnlineProcessor) {
     EXPECT_STRNE(list.data[0].model, "");
     EXPECT_GT(list.data[0].mhz, 0);
 #endif
+    sigar_cpu_info_list_destroy(sigar_, &list);
+}
+
+// What the host's kernel says the rated clock of a processor is: cpufreq's
+// base clock, else /proc/cpuinfo's "cpu MHz" of the first processor.
+int expectedMhz(int processor, int firstProcessorMhz) {
+    std::ifstream base("/sys/devices/system/cpu/cpu" + std::to_string(processor) + "/cpufreq/base_frequency");
+    long kiloHertz = 0;
+    if (base >> kiloHertz) {
+        return static_cast<int>(kiloHertz / 1000);
+    }
+    return firstProcessorMhz;
+}
+
+int firstProcessorCpuinfoMhz() {
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    std::string line;
+    while (std::getline(cpuinfo, line)) {
+        if (line.rfind("cpu MHz", 0) == 0) {
+            const double mhz = std::strtod(line.substr(line.find(':') + 1).c_str(), nullptr);
+            return static_cast<int>(mhz + 0.5);
+        }
+    }
+    return 0;
+}
+
+TEST_F(LinuxHost, ProcessorClockIsTheRatedClock) {
+    sigar_cpu_info_list_t list;
+    ASSERT_EQ(sigar_cpu_info_list_get(sigar_, &list), 0);
+    const int firstMhz = firstProcessorCpuinfoMhz();
+    for (unsigned long i = 0; i < list.number; ++i) {
+        EXPECT_EQ(list.data[i].mhz, expectedMhz(static_cast<int>(i), firstMhz)) << "processor " << i;
+    }
     sigar_cpu_info_list_destroy(sigar_, &list);
 }
 
