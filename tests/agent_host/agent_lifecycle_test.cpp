@@ -172,6 +172,8 @@ struct ChildEnd {
 
 ChildEnd runInChild(const std::string& strStdout, const std::function<int()>& body,
                     const std::function<void(pid_t)>& whileRunning = nullptr) {
+  // Output the test runner still buffers would otherwise reach the child's file too.
+  std::fflush(stdout);
   const pid_t pid = fork();
   if (pid == 0) {
     const int fd = open(strStdout.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
