@@ -64,15 +64,16 @@ bool RequestList::ready_to_receive() {
   return false;
 }
 
+// Without a VACM the refusal is reported when a message arrives, not before.
 Request* RequestList::receive(int seconds) {
-  const bool ready = ready_to_receive();
   if (snmp_ == nullptr) {
+    ready_to_receive();
     Thread::sleep(static_cast<long>(std::max(seconds, 0)) * 1000L);
     return nullptr;
   }
   UdpAddress from;
   if (!receive_datagram(seconds, from)) return nullptr;
-  if (!ready) {
+  if (!ready_to_receive()) {
     ++SnmpCounters::instance().inPkts;
     return nullptr;
   }
