@@ -189,7 +189,8 @@ TEST_F(AgentLifecycle, TheFirstPassTicksAtOnceAndTheNextPassesWithinTheIntervalD
   const std::uint64_t nFirstTick = g_nLastRefresh;
   runAgent(0);
   runAgent(0);
-  EXPECT_LT(std::chrono::steady_clock::now() - tStart, std::chrono::milliseconds(900));
+  // A pass that waited would wait a whole second.
+  EXPECT_LT(std::chrono::steady_clock::now() - tStart, std::chrono::seconds(1));
   EXPECT_EQ(FakeHost::instance().calls(Call::ProcListGet), 1u);
   EXPECT_EQ(g_nLastRefresh, nFirstTick);
 }

@@ -39,10 +39,16 @@ TEST_F(LinuxHost, MemoryAndSwapTotalsEqualTheKernelsAndPartsAddUp) {
 }
 
 TEST_F(LinuxHost, CpuCountersNeverDecreaseAndTotalIsTheirSum) {
+    // Each sample is taken once the counters have moved on from the one
+    // before, which a clock tick of any busy or idle processor does.
     std::vector<sigar_cpu_t> samples(3);
-    for (sigar_cpu_t& sample : samples) {
-        ASSERT_EQ(sigar_cpu_get(sigar_, &sample), 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    ASSERT_EQ(sigar_cpu_get(sigar_, &samples[0]), 0);
+    for (std::size_t i = 1; i < samples.size(); ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        do {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            ASSERT_EQ(sigar_cpu_get(sigar_, &samples[i]), 0);
+        } while (samples[i].total == samples[i - 1].total && std::chrono::steady_clock::now() < deadline);
     }
     for (std::size_t i = 0; i < samples.size(); ++i) {
         const sigar_cpu_t& s = samples[i];
