@@ -17,6 +17,7 @@ struct meminfo_info;
 
 namespace hp::sysinfo::linux_host {
 
+// The clock's reading in nanoseconds.
 std::uint64_t clockNs(clockid_t clock);
 
 }  // namespace hp::sysinfo::linux_host
