@@ -254,7 +254,9 @@ void Mib::serve_next(Request* req) {
   }
 }
 
-// RFC 3416 §4.2.3, cut to the response's room instead of tooBig.
+// RFC 3416 §4.2.3, cut to the response's room instead of tooBig. Only when not
+// even the first binding fits is the answer tooBig: an empty list without an
+// error would make a manager's walk ask the same again for ever.
 void Mib::serve_bulk(Request* req) {
   const std::vector<Vb>& asked = req->get_pdu().vbs;
   const int count = static_cast<int>(asked.size());
@@ -273,6 +275,7 @@ void Mib::serve_bulk(Request* req) {
     const std::size_t size = encoded_size(answer.back(), scratch);
     if (used + size > req->get_vb_budget()) {
       answer.pop_back();
+      if (answer.empty()) req->set_error(-1, SNMP_ERROR_TOO_BIG);
       return false;
     }
     used += size;

@@ -64,15 +64,16 @@ bool RequestList::ready_to_receive() {
   return false;
 }
 
+// Without a VACM the refusal is reported when a message arrives, not before.
 Request* RequestList::receive(int seconds) {
-  const bool ready = ready_to_receive();
   if (snmp_ == nullptr) {
+    ready_to_receive();
     Thread::sleep(static_cast<long>(std::max(seconds, 0)) * 1000L);
     return nullptr;
   }
   UdpAddress from;
   if (!receive_datagram(seconds, from)) return nullptr;
-  if (!ready) {
+  if (!ready_to_receive()) {
     ++SnmpCounters::instance().inPkts;
     return nullptr;
   }
@@ -203,8 +204,9 @@ bool RequestList::encode_response(Request* req, std::vector<unsigned char>& out)
   const bool bulk = req->get_type() == sNMP_PDU_GETBULK;
   for (;;) {
     const ResponseEncoding result = Snmp_pp::encode_response(message, req->get_pdu(), kAgentMaxMessageSize, out);
-    if (result == RESPONSE_TOO_BIG && bulk && !message.pdu.vbs.empty()) {
-      // GetBulk is cut to fit, never answered tooBig (RFC 3416 §4.2.3).
+    if (result == RESPONSE_TOO_BIG && bulk && message.pdu.vbs.size() > 1) {
+      // GetBulk is cut to fit (RFC 3416 §4.2.3); tooBig only when not even its
+      // first binding fits.
       message.pdu.vbs.pop_back();
       continue;
     }
@@ -219,7 +221,7 @@ bool RequestList::encode_v3_response(Request* req, std::vector<unsigned char>& o
   Pdu& response = req->response();
   const bool bulk = req->get_type() == sNMP_PDU_GETBULK;
   while (!v3mp_->encode_response(v3, response, kAgentMaxMessageSize, out)) {
-    if (!bulk || response.vbs.empty()) {
+    if (!bulk || response.vbs.size() <= 1) {
       const Pdu too_big = make_too_big_response(req->get_pdu(), version3);
       if (v3mp_->encode_response(v3, too_big, kAgentMaxMessageSize, out)) return true;
       ++SnmpCounters::instance().silentDrops;

@@ -1,16 +1,44 @@
 #include "agent_host/config.h"
 
+#include "agent_host/config_file.h"
+#include "agent_host/xml_nesting.h"
 #include "host_mib/process_text.h"
 
 #include <boost/property_tree/ptree.hpp>
 #include <boost/property_tree/xml_parser.hpp>
 #include <cstdio>
 #include <exception>
-#include <fstream>
+#include <sstream>
+#include <string>
 
 namespace {
 
 using boost::property_tree::ptree;
+
+// A configuration file holds a few hundred bytes and nests three deep; the
+// bounds are generous and keep a hostile file from exhausting memory or the
+// XML reader's stack.
+constexpr std::size_t kMaxConfigBytes = 1024 * 1024;
+constexpr std::size_t kMaxElementDepth = 64;
+
+// Why a file that opened is not read, in the failure line's words; "" when
+// it may be read.
+std::string refusalOf(const std::string& strPath, ConfigFileRead result, const std::string& strText) {
+  switch (result) {
+    case ConfigFileRead::kNotRegularFile:
+      return strPath + ": not a regular file";
+    case ConfigFileRead::kTooLarge:
+      return strPath + ": larger than " + std::to_string(kMaxConfigBytes) + " bytes";
+    case ConfigFileRead::kReadError:
+      return strPath + ": read error";
+    default:
+      break;
+  }
+  if (!xmlNestingWithin(strText, kMaxElementDepth)) {
+    return strPath + ": elements nested deeper than " + std::to_string(kMaxElementDepth);
+  }
+  return "";
+}
 
 // The USM needs pass phrases of at least 8 octets (RFC 3414).
 constexpr std::size_t kMinPassphraseLength = 8;
@@ -67,9 +95,16 @@ bool loadXmlConfig(std::string strPath, int& nPort, std::string& strLogFile, int
                    int& nWarningFilter, int& nEventFilter, int& nInfoFilter, int& nDebugFilter,
                    int& nUserFilter, std::string& strCommunity, std::string& strAdminAuth,
                    std::string& strAdminPriv, std::set<std::string>& procWhiteList) {
-  std::ifstream file(strPath);
-  if (!file.is_open()) return false;
+  std::string strText;
+  const ConfigFileRead result = readConfigFile(strPath, kMaxConfigBytes, strText);
+  if (result == ConfigFileRead::kNotOpened) return false;
+  const std::string strRefusal = refusalOf(strPath, result, strText);
+  if (!strRefusal.empty()) {
+    printf("loadXmlConfig(): %s\n", strRefusal.c_str());
+    return false;
+  }
   try {
+    std::istringstream file(strText);
     ptree tree;
     boost::property_tree::xml_parser::read_xml(file, tree,
                                                boost::property_tree::xml_parser::no_comments);

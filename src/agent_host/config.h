@@ -11,6 +11,8 @@
 // to 15 characters. Returns false, silently, when the file does not open, and
 // false with a "loadXmlConfig(): " line on standard output when the reading
 // stops at a missing or malformed entry; what was read before stays stored.
+// A file that is not a regular file, holds more than 1 MiB or nests its
+// elements deeper than 64 is refused the same way before anything is read.
 bool loadXmlConfig(std::string strPath, int& nPort, std::string& strLogFile, int& nErrorFilter,
                    int& nWarningFilter, int& nEventFilter, int& nInfoFilter, int& nDebugFilter,
                    int& nUserFilter, std::string& strCommunity, std::string& strAdminAuth,

@@ -93,7 +93,20 @@ void addViews(Agentpp::Vacm& vacm) {
   }
 }
 
+// The VACM takes security names of 1 to 32 octets (RFC 3415), so any other
+// community leaves SNMPv1/v2c without a group. Said once, without the community.
+constexpr std::size_t MAX_COMMUNITY_LENGTH = 32;
+
+void reportUnusableCommunity(const std::string& strCommunity) {
+  if (strCommunity.empty()) {
+    logUserEntry(LOG_LEVEL_FAILURE, "SNMPv1/v2c access is off: the community is empty");
+  } else if (strCommunity.size() > MAX_COMMUNITY_LENGTH) {
+    logUserEntry(LOG_LEVEL_FAILURE, "SNMPv1/v2c access is off: the community is longer than 32 octets");
+  }
+}
+
 void createAccessControl(const std::string& strCommunity) {
+  reportUnusableCommunity(strCommunity);
   g_pVacm = new Agentpp::Vacm(*g_pMib);
   g_pReqList->set_vacm(g_pVacm);
   g_pVacm->addNewContext("");

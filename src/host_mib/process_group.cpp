@@ -224,7 +224,9 @@ void CProcessGroup::CTabByCrc32::addProcessRow(sigar_pid_t nPid, const sigar_pro
   makeIndex(state, scratch);
   Agentpp::MibTableRow& row = *add_row(scratch.index);
   replaceCell(row, kName, new Snmp_pp::OctetStr(state.name));
-  replaceCell(row, kArgs, new Snmp_pp::OctetStr(scratch.strArgs));
+  replaceCell(row, kArgs,
+              new Snmp_pp::OctetStr(reinterpret_cast<const unsigned char*>(scratch.strArgs.data()),
+                                    publishedArgsLength(scratch.strArgs)));
   setCell(row, kPid, pidCell(nPid));
   setCell(row, kState, stateCode(state.state));
   replaceCell(row, kStartTime, new Snmp_pp::Counter64(cpu.start_time));

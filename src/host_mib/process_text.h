@@ -25,6 +25,15 @@ std::string procNameKey(const std::string& strName);
 // reused string; "" when there are none.
 void joinProcArgs(const sigar_proc_args_t& args, std::string& strText);
 
+// The published argument text is cut to at most this many bytes: a row must
+// fit one response however long a command line is. The index's checksum is
+// still taken over the whole text.
+constexpr std::size_t PROC_ARGS_PUBLISHED_MAX = 1024;
+
+// The length of strText cut to PROC_ARGS_PUBLISHED_MAX bytes, moved back to
+// the start of a UTF-8 sequence the cut would split.
+std::size_t publishedArgsLength(const std::string& strText);
+
 // CRC-32 (ISO-HDLC) of the bytes, on a reused checksum object.
 std::uint32_t crc32Of(boost::crc_32_type& crc, const char* pData, std::size_t nLength);
 

@@ -203,6 +203,17 @@ TEST_F(MibRequestTest, GetBulkIsCutToTheRoomInsteadOfTooBig) {
   EXPECT_EQ(render(response.vbs[0]), "1.3.6.1.2.1.1.1.0 = desc");
 }
 
+TEST_F(MibRequestTest, GetBulkWhoseFirstBindingDoesNotFitAnswersTooBig) {
+  Request* req = make_request(make_bulk(1, 10, {"1.3", "1.3"}));
+  req->set_vb_budget(10);
+  harness.mib.serve(req);
+  delete req;
+  Pdu response = harness.responses.last();
+  EXPECT_EQ(response.error_status, SNMP_ERROR_TOO_BIG);
+  EXPECT_EQ(response.error_index, 0);
+  EXPECT_TRUE(response.vbs.empty());
+}
+
 TEST_F(MibRequestTest, GetBulkWithNegativeFieldsAnswersNothingRepeated) {
   Pdu response = harness.ask(make_bulk(-5, -1, {"1.3.6.1.2.1.1.1.0"}));
   EXPECT_EQ(response.error_status, 0);

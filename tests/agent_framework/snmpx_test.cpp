@@ -67,7 +67,8 @@ TEST(Snmpx, ReceiveZeroOnlyLooks) {
   UdpAddress from;
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(agent.receive(0, datagram, from), Snmp_pp::UDP_NO_DATAGRAM);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  // Waits are whole seconds: a call that waited at all would take one.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }
 
 }  // namespace

@@ -7,7 +7,10 @@
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
+#include <future>
+#include <fstream>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -145,6 +148,35 @@ TEST_F(AgentLifecycle, AFailedMessageModelLeavesNoAccessControlButStartUpGoesOn)
   EXPECT_FALSE(hasAnyAgentState());
 }
 
+struct CommunityCase {
+  std::string strCommunity;
+  std::string strLine;  // "" when SNMPv1/v2c stays on
+};
+
+TEST_F(AgentLifecycle, ACommunityTheAccessControlCannotTakeIsReportedOnceWithoutIt) {
+  const std::string strOff = "USER(1) zph: SNMPv1/v2c access is off: ";
+  const CommunityCase cases[] = {
+      {"", strOff + "the community is empty\n"},
+      {std::string(33, 'c'), strOff + "the community is longer than 32 octets\n"},
+      {std::string(32, 'c'), ""},
+      {"c", ""},
+  };
+  for (const CommunityCase& c : cases) {
+    AgentDir dir;
+    agent_test::writeFile(dir.file("snmp_agent_cfg.xml"), agent_test::configXml(nPort_, 9, c.strCommunity));
+    ASSERT_TRUE(initAgentIn(dir.moduleDir())) << c.strCommunity.size();
+    shutdownAgent();
+    const std::string strLog = readFile(dir.file("hostprobe.log"));
+    EXPECT_EQ(countOf(strLog, strOff), c.strLine.empty() ? 0 : 1) << c.strCommunity.size();
+    if (!c.strLine.empty()) {
+      EXPECT_EQ(countOf(strLog, c.strLine), 1) << c.strCommunity.size();
+    }
+    if (!c.strCommunity.empty()) {
+      EXPECT_EQ(strLog.find(c.strCommunity), std::string::npos) << "the community itself is never logged";
+    }
+  }
+}
+
 // With no budget a call makes one pass that does not wait; the first pass
 // ticks at once, and no second tick follows within 2500 ms.
 TEST_F(AgentLifecycle, TheFirstPassTicksAtOnceAndTheNextPassesWithinTheIntervalDoNot) {
@@ -157,7 +189,8 @@ TEST_F(AgentLifecycle, TheFirstPassTicksAtOnceAndTheNextPassesWithinTheIntervalD
   const std::uint64_t nFirstTick = g_nLastRefresh;
   runAgent(0);
   runAgent(0);
-  EXPECT_LT(std::chrono::steady_clock::now() - tStart, std::chrono::milliseconds(900));
+  // A pass that waited would wait a whole second.
+  EXPECT_LT(std::chrono::steady_clock::now() - tStart, std::chrono::seconds(1));
   EXPECT_EQ(FakeHost::instance().calls(Call::ProcListGet), 1u);
   EXPECT_EQ(g_nLastRefresh, nFirstTick);
 }
@@ -172,6 +205,8 @@ struct ChildEnd {
 
 ChildEnd runInChild(const std::string& strStdout, const std::function<int()>& body,
                     const std::function<void(pid_t)>& whileRunning = nullptr) {
+  // Output the test runner still buffers would otherwise reach the child's file too.
+  std::fflush(stdout);
   const pid_t pid = fork();
   if (pid == 0) {
     const int fd = open(strStdout.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -185,7 +220,7 @@ ChildEnd runInChild(const std::string& strStdout, const std::function<int()>& bo
   if (pid < 0) return end;
   if (whileRunning) whileRunning(pid);
   int nRaw = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (waitpid(pid, &nRaw, WNOHANG) == 0) {
     if (std::chrono::steady_clock::now() > deadline) {
       kill(pid, SIGKILL);
@@ -202,11 +237,12 @@ ChildEnd runInChild(const std::string& strStdout, const std::function<int()>& bo
 }
 
 bool waitUntilBound(int nPort) {
-  for (int i = 0; i < 1000; ++i) {
-    if (agent_test::isUdpPortBound(nPort)) return true;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!agent_test::isUdpPortBound(nPort)) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  return false;
+  return true;
 }
 
 void sendDatagram(int nPort, const std::string& strBytes) {
@@ -227,11 +263,26 @@ const std::string V2C_GET_REQUEST(
     "\x05\x00",
     47);
 
+// True once the process's main thread waits in poll(), as the run loop does
+// while it waits for a request.
+bool waitsForARequest(pid_t pid) {
+  std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
+  long nNumber = -1;
+  if (!(syscall >> nNumber)) return false;
+#ifdef SYS_poll
+  if (nNumber == SYS_poll) return true;
+#endif
+  return nNumber == SYS_ppoll;
+}
+
 // Without a model the request list refuses the first message with an
 // error-class entry at level 0; the logger then stops the process by SIGTERM,
-// which the console run takes as a stop.
+// which the console run takes as a stop. Until that message comes, the agent
+// waits for requests like any other.
 TEST_F(AgentLifecycle, AFailedMessageModelEndsTheConsoleRunAtTheFirstMessage) {
   const std::string strStdout = dir_.file("stdout.txt");
+  bool bWaitedBeforeTheMessage = false;
+  bool bLoggedBeforeTheMessage = true;
   const ChildEnd end = runInChild(
       strStdout,
       [this] {
@@ -239,9 +290,17 @@ TEST_F(AgentLifecycle, AFailedMessageModelEndsTheConsoleRunAtTheFirstMessage) {
         Snmp_pp::v3MP rogue(Snmp_pp::OctetStr("rogue-engine"), 1, nStatus);
         return runConsoleIn(dir_.moduleDir());
       },
-      [this](pid_t) {
-        if (waitUntilBound(nPort_)) sendDatagram(nPort_, V2C_GET_REQUEST);
+      [&](pid_t pid) {
+        if (!waitUntilBound(nPort_)) return;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!(bWaitedBeforeTheMessage = waitsForARequest(pid)) && std::chrono::steady_clock::now() < deadline) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        bLoggedBeforeTheMessage = logText().find(" ERROR(0) ") != std::string::npos;
+        sendDatagram(nPort_, V2C_GET_REQUEST);
       });
+  EXPECT_TRUE(bWaitedBeforeTheMessage);
+  EXPECT_FALSE(bLoggedBeforeTheMessage);
   EXPECT_TRUE(end.bExited);
   EXPECT_EQ(end.nCode, 0);
   const std::string strLog = logText();
@@ -254,6 +313,51 @@ TEST_F(AgentLifecycle, AFailedMessageModelEndsTheConsoleRunAtTheFirstMessage) {
   EXPECT_LT(nError, nExiting);
   EXPECT_LT(nExiting, nStop);
   EXPECT_NE(readFile(strStdout).find("\nhandleSigno(): nSigno == 15 \n"), std::string::npos);
+}
+
+// runAgent(N) spends its budget in passes that wait up to a second each, so it
+// returns once N whole seconds have passed, and not long after.
+TEST_F(AgentLifecycle, ARunReturnsOnceItsBudgetIsSpent) {
+  ASSERT_TRUE(initAgentIn(dir_.moduleDir()));
+  constexpr int kBudgetSeconds = 2;
+  const auto tStart = std::chrono::steady_clock::now();
+  auto run = std::async(std::launch::async, [] { runAgent(kBudgetSeconds); });
+  // A generous guard against a run that never ends, not a speed target.
+  const bool bReturned = run.wait_for(std::chrono::seconds(kBudgetSeconds + 60)) == std::future_status::ready;
+  EXPECT_TRUE(bReturned);
+  if (!bReturned) {
+    g_bStop.store(true);  // this process ends its run; the other tests run in their own
+    run.wait();
+  }
+  EXPECT_GE(std::chrono::steady_clock::now() - tStart, std::chrono::seconds(kBudgetSeconds));
+}
+
+// A stop set while a pass waits ends the run at the end of that pass, long
+// before a large budget is spent. The stop flag is process-wide, so the run
+// happens in a child.
+TEST_F(AgentLifecycle, AStopDuringARunEndsItWithinAboutOnePass) {
+  constexpr int kBudgetSeconds = 120;
+  const std::string strStdout = dir_.file("stdout.txt");
+  const ChildEnd end = runInChild(strStdout, [this] {
+    if (!initAgentIn(dir_.moduleDir())) return 2;
+    std::thread stopper([] {
+      // Once the first pass has ticked, the loop is inside its budget.
+      while (FakeHost::instance().calls(Call::ProcListGet) == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      g_bStop.store(true);
+    });
+    const auto tStart = std::chrono::steady_clock::now();
+    runAgent(kBudgetSeconds);
+    const auto nSeconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - tStart).count();
+    stopper.join();
+    std::printf("returned after %lld s\n", static_cast<long long>(nSeconds));
+    shutdownAgent();
+    return nSeconds < kBudgetSeconds ? 0 : 1;
+  });
+  EXPECT_TRUE(end.bExited);
+  EXPECT_EQ(end.nCode, 0) << readFile(strStdout);
 }
 
 TEST_F(AgentLifecycle, AFailedStartUpEndsTheConsoleRunWithExitCode1) {

@@ -1,6 +1,7 @@
 #include "agent_host/config.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -112,7 +113,7 @@ struct Outcome {
 };
 
 class LoadXmlConfigTest : public ::testing::Test {
- protected:
+ public:  // the file makers of the hostile-file cases use write() and dir_
   void SetUp() override {
     std::string pattern = (fs::temp_directory_path() / "hp_cfg_XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
@@ -366,6 +367,73 @@ TEST_F(LoadXmlConfigTest, UnreadableStreamIsReportedAsOneLine) {
   EXPECT_EQ(outcome.out.rfind("loadXmlConfig(): ", 0), 0u) << outcome.out;
   EXPECT_EQ(outcome.out.find('\n'), outcome.out.size() - 1) << outcome.out;
   EXPECT_EQ(settings, Settings());
+}
+
+std::string nested(std::size_t nDepth) {
+  std::string strText;
+  for (std::size_t i = 0; i < nDepth; ++i) strText += "<x>";
+  for (std::size_t i = 0; i < nDepth; ++i) strText += "</x>";
+  return strText;
+}
+
+// kFullFile with extra content inside "root", which the reader ignores.
+std::string fullFileWith(const std::string& strExtra) {
+  return replaced(kFullFile, "<general ", strExtra + "<general ");
+}
+
+struct HostileCase {
+  const char* name;
+  std::function<std::string(LoadXmlConfigTest&)> make;  // gives the path
+  std::string reason;                                     // after "loadXmlConfig(): <path>: "; "" loads
+};
+
+TEST_F(LoadXmlConfigTest, FilesThatAreNoPlainSaneDocumentAreRefusedWithoutBlocking) {
+  const std::size_t nMaxBytes = 1024 * 1024;
+  const std::string strSmall = fullFileWith("");
+  const HostileCase cases[] = {
+      {"FIFO without a writer",
+       [](LoadXmlConfigTest& t) {
+         const std::string path = (t.dir_ / "fifo.xml").string();
+         EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+         return path;
+       },
+       "not a regular file"},
+      {"link to an endless device",
+       [](LoadXmlConfigTest& t) {
+         const fs::path path = t.dir_ / "zero.xml";
+         fs::create_symlink("/dev/zero", path);
+         return path.string();
+       },
+       "not a regular file"},
+      {"one byte over 1 MiB",
+       [&](LoadXmlConfigTest& t) {
+         return t.write(strSmall + std::string(nMaxBytes + 1 - strSmall.size(), ' '), "big.xml");
+       },
+       "larger than 1048576 bytes"},
+      {"exactly 1 MiB", [&](LoadXmlConfigTest& t) {
+         return t.write(strSmall + std::string(nMaxBytes - strSmall.size(), ' '), "max.xml");
+       },
+       ""},
+      {"25,000 nested elements", [](LoadXmlConfigTest& t) { return t.write(fullFileWith(nested(25000))); },
+       "elements nested deeper than 64"},
+      {"65 levels with the document element",
+       [](LoadXmlConfigTest& t) { return t.write(fullFileWith(nested(64)), "deep.xml"); },
+       "elements nested deeper than 64"},
+      {"64 levels with the document element",
+       [](LoadXmlConfigTest& t) { return t.write(fullFileWith(nested(63)), "fits.xml"); }, ""},
+  };
+  for (const HostileCase& c : cases) {
+    const std::string path = c.make(*this);
+    Settings settings;
+    const Outcome outcome = load(path, settings);
+    if (c.reason.empty()) {
+      EXPECT_TRUE(outcome.loaded) << c.name << ": " << outcome.out;
+      continue;
+    }
+    EXPECT_FALSE(outcome.loaded) << c.name;
+    EXPECT_EQ(outcome.out, "loadXmlConfig(): " + path + ": " + c.reason + "\n") << c.name;
+    EXPECT_EQ(settings, Settings()) << c.name;
+  }
 }
 
 // Start-up reads the second location over whatever the first one set before it failed.

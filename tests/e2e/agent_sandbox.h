@@ -55,12 +55,13 @@ class AgentSandbox {
   bool startWith(const std::vector<std::string>& launcher, const std::vector<std::string>& args = {},
                  const std::vector<std::string>& extraEnv = {});
   // Until some socket holds the UDP port or the agent has ended.
-  bool waitUntilListening(int port, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // The deadlines leave room for a loaded machine; they end early on success.
+  bool waitUntilListening(int port, std::chrono::milliseconds timeout = std::chrono::seconds(60));
   // Until the standard output holds text or the agent has ended.
   bool waitForOutput(const std::string& text,
-                     std::chrono::milliseconds timeout = std::chrono::seconds(10));
+                     std::chrono::milliseconds timeout = std::chrono::seconds(60));
   void sendSignal(int signo) { child_.sendSignal(signo); }
-  ExitStatus wait(std::chrono::milliseconds timeout = std::chrono::seconds(15)) {
+  ExitStatus wait(std::chrono::milliseconds timeout = std::chrono::seconds(60)) {
     return child_.wait(timeout);
   }
   ExitStatus stop(int signo = SIGTERM) {

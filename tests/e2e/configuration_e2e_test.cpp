@@ -1,6 +1,10 @@
 // The configuration file as the running agent sees it: its two locations,
 // partial reads, and values taken exactly as written.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
 
 #include "agent_sandbox.h"
 #include "snmp_tools.h"
@@ -125,6 +129,43 @@ TEST_F(ConfigurationE2e, AMalformedValueOrDocumentIsReportedAndTheFallbackUsed) 
     EXPECT_TRUE(sandbox.waitUntilListening(fallback.port));
     EXPECT_EQ(sandbox.stop(SIGTERM).code, 0);
     EXPECT_EQ(sandbox.output().rfind(c.line, 0), 0u) << sandbox.output();
+  }
+}
+
+// A configuration path that is a FIFO or a link to an endless device must
+// not hold up start-up, and a file nested deep enough to exhaust the XML
+// reader's stack must not end the process: each is a failed load.
+TEST_F(ConfigurationE2e, AHostileFirstFileIsRefusedAndTheFallbackUsed) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+    std::string reason;
+  };
+  std::string deep;
+  for (int i = 0; i < 25000; ++i) deep += "<x>";
+  const Case cases[] = {
+      {"FIFO", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, "not a regular file"},
+      {"link to /dev/zero", [](const std::string& path) { ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0); },
+       "not a regular file"},
+      {"25,000 nested elements", [&](const std::string& path) { writeFile(path, "<root>" + deep); },
+       "elements nested deeper than 64"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AgentSandbox sandbox;
+    AgentConfig fallback;
+    fallback.port = freeUdpPort();
+    const std::string first = sandbox.binDir() + "/snmp_agent_cfg.xml";
+    c.make(first);
+    sandbox.writeFallbackConfig(fallback.toXml());
+    ASSERT_TRUE(sandbox.start());
+    EXPECT_TRUE(sandbox.waitUntilListening(fallback.port));
+    EXPECT_TRUE(answers(fallback.port, fallback.community));
+    EXPECT_EQ(sandbox.stop(SIGTERM).code, 0);
+    const std::string output = sandbox.output();
+    EXPECT_EQ(output.rfind("loadXmlConfig(): " + sandbox.binDir() + "/", 0), 0u) << output;
+    EXPECT_NE(output.find("snmp_agent_cfg.xml: " + c.reason + "\n\nLogFile: "), std::string::npos) << output;
+    EXPECT_EQ(output.find("loadXmlConfig(): ", 1), std::string::npos) << output;
   }
 }
 

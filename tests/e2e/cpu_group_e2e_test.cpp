@@ -1,7 +1,9 @@
 // The CPU group of the running agent against this machine: the processor
 // facts from /proc/cpuinfo and the usage shares the run loop's tick stores.
 #include <gtest/gtest.h>
+#include <sched.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -30,7 +32,7 @@ struct CpuFacts {
   std::string vendor;
   std::string model;
   int mhz = 0;
-  bool ratedClock = false;  // cpufreq's maximum, which does not move
+  bool ratedClock = false;  // cpufreq's base clock, which does not move
 };
 
 std::string fieldValue(const std::string& line) {
@@ -63,13 +65,21 @@ CpuFacts readCpuFacts() {
     if (name == "model name") facts.model = fieldValue(line);
     if (name == "cpu MHz") facts.mhz = roundedMhz(fieldValue(line));
   }
-  std::ifstream rated("/sys/devices/system/cpu/cpu" + firstProcessor + "/cpufreq/cpuinfo_max_freq");
+  std::ifstream rated("/sys/devices/system/cpu/cpu" + firstProcessor + "/cpufreq/base_frequency");
   long kiloHertz = 0;
   if (rated >> kiloHertz) {
     facts.mhz = static_cast<int>(kiloHertz / 1000);
     facts.ratedClock = true;
   }
   return facts;
+}
+
+// Processors this process may run on, and its children with it.
+long long usableProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return readCpuFacts().count;
+  return CPU_COUNT(&set);
 }
 
 struct Shares {
@@ -215,14 +225,21 @@ TEST(CpuUsageE2e, SharesAre0UntilTheSecondTickThenPlausibleAndBurnersRaiseTheBus
   }));
   expectPlausible(quiet);
 
+  // Burners run only on the processors this test may use (a run pinned to a
+  // few of them leaves the others to the rest of the machine), so the shares
+  // they force are that part of the whole.
+  const long long processors = readCpuFacts().count;
+  const long long usable = std::min<long long>(usableProcessors(), processors);
+  const long long idleAtMost = 100000 * (processors - usable) / processors + 20000;
+  const long long busyAtLeast = 60000 * usable / processors;
   Shares burning;
   {
-    const CpuBurners burners(readCpuFacts().count);
+    const CpuBurners burners(static_cast<int>(usable));
     EXPECT_TRUE(pollEvery(std::chrono::milliseconds(200), std::chrono::seconds(30),
                           [&] {
                             burning = readShares(tools, v2c);
-                            return burning.idle >= 0 && burning.idle <= 20000 &&
-                                   burning.busy >= 60000;
+                            return burning.idle >= 0 && burning.idle <= idleAtMost &&
+                                   burning.busy >= busyAtLeast;
                           }))
         << "before: " << quiet.text() << "\nwhile burning: " << burning.text();
   }

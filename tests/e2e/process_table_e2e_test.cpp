@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <tuple>
 
@@ -250,7 +251,12 @@ TEST_F(ProcessTableE2e, TheTableListsEveryProcessPsListsTheAgentAmongThem) {
   EXPECT_GT(agent.number(7), 0);
 }
 
+// Argument texts are published cut to 1,024 bytes (a little less when the
+// cut would split a UTF-8 sequence) but indexed whole, so a text that may
+// have been cut is only checked for its length.
 TEST_F(ProcessTableE2e, EveryRowIsIndexedByTheChecksumsOfItsNameAndArguments) {
+  constexpr std::size_t PUBLISHED_MAX = 1024;
+  constexpr std::size_t SHORTEST_CUT = PUBLISHED_MAX - 3;
   const TableWalk walk = walkTable(tools(), v2c());
   ASSERT_TRUE(walk.ok) << walk.output;
   ASSERT_FALSE(walk.rows.empty());
@@ -258,7 +264,10 @@ TEST_F(ProcessTableE2e, EveryRowIsIndexedByTheChecksumsOfItsNameAndArguments) {
     if (!row.has(1) || !row.has(2)) continue;  // a walk crossing a scan
     SCOPED_TRACE(index.text() + " " + row.text(1) + " [" + row.text(2) + "]");
     EXPECT_EQ(index.c1, crc32Of(row.text(1)));
-    EXPECT_EQ(index.c2, crc32Of(row.text(2)));
+    EXPECT_LE(row.text(2).size(), PUBLISHED_MAX);
+    if (row.text(2).size() < SHORTEST_CUT) {
+      EXPECT_EQ(index.c2, crc32Of(row.text(2)));
+    }
   }
 }
 
@@ -276,10 +285,12 @@ TEST_F(ProcessTableE2e, AWalkVisitsRowsOrderedByC1ThenC2ThenN) {
           << visits[i - 1].text() << " then " << visits[i].text();
     }
   }
-  const std::vector<Index>& names = walk.visits.at(1);
-  const bool aboveSignedRange =
-      std::any_of(names.begin(), names.end(), [](const Index& i) { return i.c1 >= (1ull << 31); });
-  if (names.size() >= 32) {
+  // Rows of processes with one name share their c1, so only distinct names
+  // count: with 32 of them all below 2^31 by chance once in 2^32 walks.
+  std::set<std::uint64_t> nameChecksums;
+  for (const Index& index : walk.visits.at(1)) nameChecksums.insert(index.c1);
+  const bool aboveSignedRange = nameChecksums.lower_bound(1ull << 31) != nameChecksums.end();
+  if (nameChecksums.size() >= 32) {
     EXPECT_TRUE(aboveSignedRange);
   }
 }
@@ -305,15 +316,22 @@ TEST_F(ProcessTableE2e, TheTotalEqualsTheRowCountAndTheStatesAddUpWithinIt) {
   EXPECT_LE(first.states(), first.total());
 }
 
+// A freshly started child may still be running when a scan meets it, so the
+// row is read once a scan has seen the child asleep; its memory is settled by then.
 TEST_F(ProcessTableE2e, AChildAppearsWithinTwoTicksAndGoesAfterItEnds) {
   Sleepers sleepers(uniqueName("hpc"));
   const pid_t child = sleepers.start("120");
   const Index index = indexOf(sleepers.name(), "120", 0);
   ASSERT_TRUE(pidCellBecomes(index, child));
 
-  const TableWalk walk = walkTable(tools(), v2c());
+  TableWalk walk;
+  const bool seenAsleep = pollEvery(POLL, TICKS_DEADLINE, [&] {
+    walk = walkTable(tools(), v2c());
+    return walk.ok && walk.rows.count(index) == 1 && walk.rows.at(index).number(4) == 'S';
+  });
   ASSERT_TRUE(walk.ok) << walk.output;
   ASSERT_EQ(walk.rows.count(index), 1u);
+  EXPECT_TRUE(seenAsleep);
   const Row& row = walk.rows.at(index);
   EXPECT_EQ(row.text(1), sleepers.name());
   EXPECT_EQ(row.text(2), "120");
@@ -325,6 +343,28 @@ TEST_F(ProcessTableE2e, AChildAppearsWithinTwoTicksAndGoesAfterItEnds) {
 
   sleepers.end(child);
   EXPECT_TRUE(pidCellBecomes(index, -1));
+}
+
+// A command line far longer than one response could carry: the row shows
+// its first 1,024 bytes, indexed by the checksum of the whole, and bulk walks
+// with SNMPv2c and SNMPv3 end as on any other table.
+TEST_F(ProcessTableE2e, ALongCommandLineIsPublishedCutAndTheTableStaysWalkable) {
+  Sleepers sleepers(uniqueName("hpl"));
+  const std::string argument = std::string(70000, '0') + "120";  // sleep reads it as 120
+  const pid_t child = sleepers.start(argument);
+  const Index index = indexOf(sleepers.name(), argument, 0);
+  ASSERT_TRUE(pidCellBecomes(index, child));
+
+  const std::vector<std::pair<const char*, std::vector<std::string>>> managers = {
+      {"SNMPv2c", v2c()}, {"SNMPv3 guest", usmNoAuth("guest")}};
+  for (const auto& [manager, credentials] : managers) {
+    const TableWalk walk = walkTable(tools(), credentials);
+    ASSERT_TRUE(walk.ok) << manager << ": " << walk.output;
+    ASSERT_EQ(walk.rows.count(index), 1u) << manager;
+    const Row& row = walk.rows.at(index);
+    EXPECT_EQ(row.text(2), argument.substr(0, 1024)) << manager;
+    EXPECT_EQ(row.number(3), child) << manager;
+  }
 }
 
 // Names of this test's own, so that agents and sleepers of tests running

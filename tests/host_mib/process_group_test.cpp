@@ -144,6 +144,20 @@ TEST_F(ProcessGroupTest, IndexIsNameCrcArgumentCrcAndSerial) {
                                                index(kCrcOf123456789, kCrcOf123456789, 1) + " pid 13"}));
 }
 
+TEST_F(ProcessGroupTest, LongArgumentTextIsPublishedCutButIndexedWhole) {
+  makeGroup({});
+  const std::string strArgument(70000, 'x');
+  addProcess({10, "prog", 'S', {"prog", strArgument}});
+  (*m_pGroup)->updateProcesses();
+  boost::crc_32_type crc;
+  const std::uint32_t nNameCrc = crc32Of(crc, "prog", 4);
+  const std::uint32_t nArgsCrc = crc32Of(crc, strArgument.data(), strArgument.size());
+  const std::vector<Row> table = rows();
+  ASSERT_EQ(table.size(), 1u);
+  EXPECT_EQ(table[0].strIndex, index(nNameCrc, nArgsCrc, 0));
+  EXPECT_EQ(table[0].cells[1], std::string(PROC_ARGS_PUBLISHED_MAX, 'x'));
+}
+
 TEST_F(ProcessGroupTest, SurvivorOfTwoEqualProcessesMovesToSerialZero) {
   makeGroup({});
   addProcess({200, "sleep", 'S', {"sleep", "100"}});

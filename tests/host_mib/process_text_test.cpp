@@ -85,6 +85,30 @@ TEST(JoinProcArgs, LeavesOutTheProgramAndPutsOneBlankBetweenArguments) {
   }
 }
 
+struct CutCase {
+  const char* pszName;
+  std::string strText;
+  std::size_t nLength;
+};
+
+TEST(PublishedArgsLength, CutsToTheBoundNeverInsideAUtf8Sequence) {
+  const std::string strUpTo1020(1020, 'a');
+  const std::string strEuro = "\xE2\x82\xAC";        // three bytes
+  const std::string strGlyph = "\xF0\x9F\x98\x80";  // four bytes
+  const CutCase cases[] = {
+      {"short text stays whole", "abc", 3},
+      {"exactly the bound stays whole", std::string(1024, 'a'), 1024},
+      {"ASCII is cut at the bound", std::string(70000, 'a'), 1024},
+      {"sequence ending at the bound is kept", strUpTo1020 + "a" + strEuro + "b", 1024},
+      {"two-byte sequence across the bound", strUpTo1020 + "aaa\xC3\xA9" + "b", 1023},
+      {"three-byte sequence across the bound", strUpTo1020 + "aa" + strEuro + "b", 1022},
+      {"four-byte sequence one byte past", strUpTo1020 + "a" + strGlyph + "b", 1021},
+      {"four-byte sequence three bytes past", strUpTo1020 + "aaa" + strGlyph + "b", 1023},
+      {"bytes that are no UTF-8 are cut at the bound", std::string(2000, '\x80'), 1024},
+  };
+  for (const CutCase& c : cases) EXPECT_EQ(publishedArgsLength(c.strText), c.nLength) << c.pszName;
+}
+
 struct CrcCase {
   std::string strText;
   std::uint32_t nCrc;

@@ -48,7 +48,8 @@ TEST_F(BoundSocket, ClosingReleasesThePort) {
 TEST_F(BoundSocket, LookWithoutWaitingReturnsAtOnce) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(receiver_.receive(0, buffer_, sizeof buffer_, length_, from_), UDP_NO_DATAGRAM);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  // Waits are whole seconds: a call that waited at all would take one.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }
 
 TEST_F(BoundSocket, DeliversDatagramWithItsSender) {

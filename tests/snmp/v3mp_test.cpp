@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <set>
@@ -25,10 +26,20 @@ using v3_test::text;
 
 const char* const kSysDescr = "1.3.6.1.2.1.1.1.0";
 
+// The engine time counts whole seconds from the model's creation, so it is at
+// most the whole seconds the test's clock has seen since then, plus the one
+// the two clocks' readings may straddle.
+int most_engine_time_since(std::chrono::steady_clock::time_point created) {
+  return static_cast<int>(
+             std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - created).count()) +
+         1;
+}
+
 class V3mpTest : public ::testing::Test {
  protected:
   void SetUp() override {
     int status = 0;
+    created_ = std::chrono::steady_clock::now();
     model_ = std::make_unique<v3MP>(engine_id_, 1, status);
     ASSERT_EQ(status, SNMPv3_MP_OK);
     USM& usm = *model_->get_usm();
@@ -76,6 +87,7 @@ class V3mpTest : public ::testing::Test {
 
   const OctetStr engine_id_ = test_engine_id();
   std::unique_ptr<v3MP> model_;
+  std::chrono::steady_clock::time_point created_;
   UsmSecret admin_auth_, admin_priv_, md5_auth_;
   V3Request request_;
   std::vector<unsigned char> reply_;
@@ -368,7 +380,7 @@ TEST_F(V3mpTest, DiscoveryReportCarriesTheEngineAndTheRequestId) {
   EXPECT_EQ(reply.engine_id, engine_id_);
   EXPECT_EQ(reply.engine_boots, 1);
   EXPECT_GE(reply.engine_time, 0);
-  EXPECT_LE(reply.engine_time, 1);
+  EXPECT_LE(reply.engine_time, most_engine_time_since(created_));
   EXPECT_EQ(reply.user_name, text(""));
   EXPECT_TRUE(reply.auth_params.empty());
   EXPECT_TRUE(reply.priv_params.empty());
@@ -386,7 +398,7 @@ TEST_F(V3mpTest, TimeWindowReportIsAuthenticatedWithTheUsersKey) {
   EXPECT_TRUE(reply.digest_ok);
   EXPECT_EQ(reply.user_name, text("admin"));
   EXPECT_EQ(reply.engine_boots, 1);
-  EXPECT_LE(reply.engine_time, 1);
+  EXPECT_LE(reply.engine_time, most_engine_time_since(created_));
   EXPECT_TRUE(reply.priv_params.empty());
   EXPECT_EQ(reply.pdu.request_id, 0) << "the encrypted ScopedPDU was never read";
 }
@@ -521,8 +533,9 @@ TEST(V3mpModelTest, EngineIdMustHave5To32Octets) {
 
 TEST(V3mpModelTest, EngineTimeStartsAtZeroAndBootsAreAsGiven) {
   int status = 0;
+  const auto created = std::chrono::steady_clock::now();
   v3MP model(test_engine_id(), 1, status);
-  EXPECT_LE(model.get_engine_time(), 1);
+  EXPECT_LE(model.get_engine_time(), most_engine_time_since(created));
   EXPECT_EQ(model.get_engine_boots(), 1u);
   EXPECT_EQ(model.get_local_engine_id(), test_engine_id());
 }

@@ -60,7 +60,7 @@ std::vector<CpuInfoEntry> parseCpuInfo(std::string_view text) {
     return entries;
 }
 
-int mhzFromMaxFrequency(std::string_view kiloHertzText) {
+int mhzFromKiloHertz(std::string_view kiloHertzText) {
     const std::string_view digits = trimBlanks(kiloHertzText.substr(0, kiloHertzText.find('\n')));
     if (digits.empty() || digits.size() > 12) {
         return kUnknownClock;

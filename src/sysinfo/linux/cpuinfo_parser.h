@@ -19,9 +19,9 @@ struct CpuInfoEntry {
 // clock lines (arm64) give empty texts and 0.
 std::vector<CpuInfoEntry> parseCpuInfo(std::string_view text);
 
-// The clock in MHz from cpufreq's cpuinfo_max_freq (kHz), or -1 when the text
-// is no number.
-int mhzFromMaxFrequency(std::string_view kiloHertzText);
+// The clock in MHz from a cpufreq file in kHz (base_frequency), or -1 when
+// the text is no number.
+int mhzFromKiloHertz(std::string_view kiloHertzText);
 
 }  // namespace hp::sysinfo::linux_host
 

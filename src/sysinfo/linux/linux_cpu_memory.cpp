@@ -44,18 +44,20 @@ std::uint64_t kib(const meminfo_stack* stack, int slot) {
     return static_cast<std::uint64_t>(stack->head[slot].result.ul_int) * kBytesPerKiB;
 }
 
-// cpufreq's maximum is the stable rated clock; "cpu MHz" moves with scaling.
-int ratedMhz(const CpuInfoEntry& entry) {
+// The rated (base) clock where cpufreq gives it: its maximum is the boost
+// clock on many hosts, and "cpu MHz" moves with scaling, so without a base
+// clock every processor reports what /proc/cpuinfo says of the first one.
+int ratedMhz(const CpuInfoEntry& entry, int firstProcessorMhz) {
     std::string text;
     const std::string path =
-        "/sys/devices/system/cpu/cpu" + entry.processor + "/cpufreq/cpuinfo_max_freq";
+        "/sys/devices/system/cpu/cpu" + entry.processor + "/cpufreq/base_frequency";
     if (readWholeFile(path.c_str(), text) == 0) {
-        const int mhz = mhzFromMaxFrequency(text);
+        const int mhz = mhzFromKiloHertz(text);
         if (mhz >= 0) {
             return mhz;
         }
     }
-    return entry.mhz;
+    return firstProcessorMhz;
 }
 
 std::vector<sigar_cpu_info_t> toRecords(const std::vector<CpuInfoEntry>& entries) {
@@ -65,7 +67,7 @@ std::vector<sigar_cpu_info_t> toRecords(const std::vector<CpuInfoEntry>& entries
         sigar_cpu_info_t record{};
         copyText(record.vendor, entry.vendor);
         copyText(record.model, entry.model);
-        record.mhz = ratedMhz(entry);
+        record.mhz = ratedMhz(entry, entries.front().mhz);
         records.push_back(record);
     }
     return records;

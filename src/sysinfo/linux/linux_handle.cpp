@@ -17,22 +17,6 @@ namespace {
 constexpr std::uint64_t kNsPerSecond = 1000000000ull;
 constexpr std::uint64_t kNsPerMs = 1000000ull;
 
-std::uint64_t nanosecondsOf(clockid_t clock) {
-    timespec now{};
-    clock_gettime(clock, &now);
-    return static_cast<std::uint64_t>(now.tv_sec) * kNsPerSecond + static_cast<std::uint64_t>(now.tv_nsec);
-}
-
-// The calendar time of boot, to the millisecond. /proc/stat's btime has whole
-// seconds only; the realtime reads around the boot-time read halve the skew.
-std::uint64_t bootEpochMs() {
-    const std::uint64_t before = nanosecondsOf(CLOCK_REALTIME);
-    const std::uint64_t sinceBoot = nanosecondsOf(CLOCK_BOOTTIME);
-    const std::uint64_t after = nanosecondsOf(CLOCK_REALTIME);
-    const std::uint64_t now = before + (after - before) / 2;
-    return (now - sinceBoot + kNsPerMs / 2) / kNsPerMs;
-}
-
 // Process queries need /proc; ENOENT when it is not mounted.
 int checkProcReadable() {
     const int fd = open("/proc/self/stat", O_RDONLY | O_CLOEXEC);
@@ -76,11 +60,26 @@ int initialise(sigar_t* sigar) {
     }
     sigar->ticksPerSecond = ticks;
     sigar->pageSize = page;
-    sigar->bootEpochMs = bootEpochMs();
     return 0;
 }
 
 }  // namespace
+
+std::uint64_t clockNs(clockid_t clock) {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return static_cast<std::uint64_t>(now.tv_sec) * kNsPerSecond + static_cast<std::uint64_t>(now.tv_nsec);
+}
+
+// /proc/stat's btime has whole seconds only; the realtime reads around the
+// boot-time read halve the skew.
+std::uint64_t bootEpochMs(const sigar_t* sigar) {
+    const std::uint64_t before = sigar->readClockNs(CLOCK_REALTIME);
+    const std::uint64_t sinceBoot = sigar->readClockNs(CLOCK_BOOTTIME);
+    const std::uint64_t after = sigar->readClockNs(CLOCK_REALTIME);
+    const std::uint64_t now = before + (after - before) / 2;
+    return (now - sinceBoot + kNsPerMs / 2) / kNsPerMs;
+}
 
 std::uint64_t ticksToMs(const sigar_t* sigar, std::uint64_t ticks) {
     return ticks * 1000u / static_cast<std::uint64_t>(sigar->ticksPerSecond);

@@ -13,8 +13,17 @@
 #include <mutex>
 #include <string>
 
+#include <time.h>
+
 struct stat_info;
 struct meminfo_info;
+
+namespace hp::sysinfo::linux_host {
+
+// The clock's reading in nanoseconds.
+std::uint64_t clockNs(clockid_t clock);
+
+}  // namespace hp::sysinfo::linux_host
 
 struct sigar_t {
     std::mutex mutex;
@@ -22,7 +31,8 @@ struct sigar_t {
     meminfo_info* memory = nullptr;
     long ticksPerSecond = 100;
     long pageSize = 4096;
-    std::uint64_t bootEpochMs = 0;  // CLOCK_REALTIME - CLOCK_BOOTTIME when opened
+    // Reads a clock in nanoseconds; tests replace it to step the wall clock.
+    std::uint64_t (*readClockNs)(clockid_t clock) = &hp::sysinfo::linux_host::clockNs;
     hp::sysinfo::linux_host::ProcCpuCache procCpu;
     std::string scratch;  // reused buffer for /proc reads
     hp::sysinfo::NtLibrary ntLibrary;  // stays unloaded: Linux has no such library
@@ -38,6 +48,10 @@ namespace hp::sysinfo::linux_host {
 using HandleLock = std::lock_guard<std::mutex>;
 
 std::uint64_t ticksToMs(const sigar_t* sigar, std::uint64_t ticks);
+
+// The calendar time of boot in ms, read anew on every call so that process
+// start times follow a step of the wall clock (time synchronisation).
+std::uint64_t bootEpochMs(const sigar_t* sigar);
 
 }  // namespace hp::sysinfo::linux_host
 

@@ -19,7 +19,6 @@ using namespace hp::sysinfo::linux_host;
 namespace {
 
 constexpr unsigned long kFirstPidCapacity = 512;
-constexpr std::uint64_t kNsPerSecond = 1000000000ull;
 constexpr std::size_t kPathBytes = 64;
 
 // A directory name of digits only, or 0 (no process has pid 0 in /proc).
@@ -68,12 +67,6 @@ int readProcStat(sigar_t* sigar, sigar_pid_t pid, ProcStat& stat) {
     }
     stat = std::move(*parsed);
     return 0;
-}
-
-std::uint64_t monotonicNs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::uint64_t>(now.tv_sec) * kNsPerSecond + static_cast<std::uint64_t>(now.tv_nsec);
 }
 
 }  // namespace
@@ -158,8 +151,8 @@ int sigar_proc_cpu_get(sigar_t* sigar, sigar_pid_t pid, sigar_proc_cpu_t* cpu) {
     result.user = ticksToMs(sigar, stat.userTicks);
     result.sys = ticksToMs(sigar, stat.systemTicks);
     result.total = ticksToMs(sigar, stat.userTicks + stat.systemTicks);
-    result.start_time = sigar->bootEpochMs + ticksToMs(sigar, stat.startTicks);
-    result.percent = sigar->procCpu.share(pid, stat.startTicks, result.total, monotonicNs());
+    result.start_time = bootEpochMs(sigar) + ticksToMs(sigar, stat.startTicks);
+    result.percent = sigar->procCpu.share(pid, stat.startTicks, result.total, clockNs(CLOCK_MONOTONIC));
     *cpu = result;
     return SIGAR_OK;
 }

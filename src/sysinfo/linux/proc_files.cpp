@@ -98,6 +98,23 @@ std::vector<std::string> splitCommandLine(std::string_view text) {
     return arguments;
 }
 
-char reportedState(char kernelState) { return kernelState == 't' ? 'T' : kernelState; }
+char reportedState(char kernelState) {
+    switch (kernelState) {
+        case 'W':
+            return 'R';
+        case 'D':
+        case 'K':
+            return 'S';
+        case 't':
+            return 'T';
+        case 'X':
+        case 'x':
+            return 'Z';
+        case 'P':
+            return 'I';
+        default:
+            return kernelState;
+    }
+}
 
 }  // namespace hp::sysinfo::linux_host

@@ -34,7 +34,15 @@ std::optional<ProcStatm> parseProcStatm(std::string_view text);
 // last piece without its NUL (a process that rewrote its argv) still counts.
 std::vector<std::string> splitCommandLine(std::string_view text);
 
-// The state letter as published: the old lower-case tracing stop counts as stopped.
+// The state letter as published: every letter Linux reports (fs/proc/array.c
+// over the kernel versions in use) is mapped to the class a Linux user reads
+// it as, so only a letter unknown to this layer passes through unchanged:
+//   R running              -> 'R'     W waking (3.x), paging (2.4) -> 'R'
+//   S interruptible sleep  -> 'S'     D uninterruptible (disk) sleep -> 'S'
+//   K wakekill sleep (3.x) -> 'S'
+//   T stopped by a signal  -> 'T'     t stopped by a tracer          -> 'T'
+//   Z zombie               -> 'Z'     X, x dead, being reaped        -> 'Z'
+//   I idle kernel thread   -> 'I'     P parked kernel thread         -> 'I'
 char reportedState(char kernelState);
 
 }  // namespace hp::sysinfo::linux_host

@@ -15,7 +15,8 @@ std::uint64_t realtimeMs();
 
 class ChildProcess {
 public:
-    // Forks; the child runs `body` and then exits. forkedAtMs is the realtime at the fork.
+    // Forks; the child runs `body` and then exits. The kernel takes the
+    // child's start time between startingAtMs and startedAtMs (realtime).
     static ChildProcess fork(const std::function<void()>& body);
     // Starts `argv` with its standard input on a pipe that stays open, so a
     // shell reading it blocks until the child is ended.
@@ -26,14 +27,16 @@ public:
     ~ChildProcess();  // SIGKILL and reap, by pid
 
     pid_t pid() const { return pid_; }
-    std::uint64_t forkedAtMs() const { return forkedAtMs_; }
+    std::uint64_t startingAtMs() const { return startingAtMs_; }
+    std::uint64_t startedAtMs() const { return startedAtMs_; }
 
 private:
-    ChildProcess(pid_t pid, std::uint64_t forkedAtMs, int stdinPipe)
-        : pid_(pid), forkedAtMs_(forkedAtMs), stdinPipe_(stdinPipe) {}
+    ChildProcess(pid_t pid, std::uint64_t startingAtMs, int stdinPipe)
+        : pid_(pid), startingAtMs_(startingAtMs), startedAtMs_(realtimeMs()), stdinPipe_(stdinPipe) {}
 
     pid_t pid_;
-    std::uint64_t forkedAtMs_;
+    std::uint64_t startingAtMs_;
+    std::uint64_t startedAtMs_;
     int stdinPipe_;
 };
 

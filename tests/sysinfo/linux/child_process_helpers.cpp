@@ -56,7 +56,10 @@ ChildProcess ChildProcess::spawn(const std::vector<std::string>& argv) {
 }
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
-    : pid_(other.pid_), forkedAtMs_(other.forkedAtMs_), stdinPipe_(other.stdinPipe_) {
+    : pid_(other.pid_),
+      startingAtMs_(other.startingAtMs_),
+      startedAtMs_(other.startedAtMs_),
+      stdinPipe_(other.stdinPipe_) {
     other.pid_ = -1;
     other.stdinPipe_ = -1;
 }

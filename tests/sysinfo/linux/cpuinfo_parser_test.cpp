@@ -4,7 +4,7 @@
 
 namespace {
 
-using hp::sysinfo::linux_host::mhzFromMaxFrequency;
+using hp::sysinfo::linux_host::mhzFromKiloHertz;
 using hp::sysinfo::linux_host::parseCpuInfo;
 
 constexpr const char* kTwoAmdProcessors =
@@ -54,11 +54,11 @@ TEST(ParseCpuInfo, OneEntryPerProcessorBlock) {
 }
 
 TEST(MhzFromMaxFrequency, KiloHertzToMegaHertz) {
-    EXPECT_EQ(mhzFromMaxFrequency("3500000\n"), 3500);
-    EXPECT_EQ(mhzFromMaxFrequency("2095999"), 2095);
-    EXPECT_EQ(mhzFromMaxFrequency(""), -1);
-    EXPECT_EQ(mhzFromMaxFrequency("<unknown>\n"), -1);
-    EXPECT_EQ(mhzFromMaxFrequency("99999999999999999999"), -1);
+    EXPECT_EQ(mhzFromKiloHertz("3500000\n"), 3500);
+    EXPECT_EQ(mhzFromKiloHertz("2095999"), 2095);
+    EXPECT_EQ(mhzFromKiloHertz(""), -1);
+    EXPECT_EQ(mhzFromKiloHertz("<unknown>\n"), -1);
+    EXPECT_EQ(mhzFromKiloHertz("99999999999999999999"), -1);
 }
 
 }  // namespace

@@ -33,7 +33,8 @@ void pauseAs(const char* name) {
 
 // Renamed and asleep in pause(), so nothing about it changes while it is compared.
 void waitUntilPaused(sigar_t* sigar, pid_t pid) {
-    for (int attempt = 0; attempt < 400; ++attempt) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
         sigar_proc_state_t state;
         if (sigar_proc_state_get(sigar, static_cast<sigar_pid_t>(pid), &state) == 0 &&
             std::string(state.name).rfind("oracle-", 0) == 0 && state.state == 'S') {

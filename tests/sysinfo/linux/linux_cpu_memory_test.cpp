@@ -5,6 +5,9 @@
 #include <sys/sysinfo.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -36,10 +39,16 @@ TEST_F(LinuxHost, MemoryAndSwapTotalsEqualTheKernelsAndPartsAddUp) {
 }
 
 TEST_F(LinuxHost, CpuCountersNeverDecreaseAndTotalIsTheirSum) {
+    // Each sample is taken once the counters have moved on from the one
+    // before, which a clock tick of any busy or idle processor does.
     std::vector<sigar_cpu_t> samples(3);
-    for (sigar_cpu_t& sample : samples) {
-        ASSERT_EQ(sigar_cpu_get(sigar_, &sample), 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    ASSERT_EQ(sigar_cpu_get(sigar_, &samples[0]), 0);
+    for (std::size_t i = 1; i < samples.size(); ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        do {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            ASSERT_EQ(sigar_cpu_get(sigar_, &samples[i]), 0);
+        } while (samples[i].total == samples[i - 1].total && std::chrono::steady_clock::now() < deadline);
     }
     for (std::size_t i = 0; i < samples.size(); ++i) {
         const sigar_cpu_t& s = samples[i];
@@ -69,6 +78,39 @@ TEST_F(LinuxHost, OneProcessorEntryPerOnlineProcessor) {
     EXPECT_STRNE(list.data[0].model, "");
     EXPECT_GT(list.data[0].mhz, 0);
 #endif
+    sigar_cpu_info_list_destroy(sigar_, &list);
+}
+
+// What the host's kernel says the rated clock of a processor is: cpufreq's
+// base clock, else /proc/cpuinfo's "cpu MHz" of the first processor.
+int expectedMhz(int processor, int firstProcessorMhz) {
+    std::ifstream base("/sys/devices/system/cpu/cpu" + std::to_string(processor) + "/cpufreq/base_frequency");
+    long kiloHertz = 0;
+    if (base >> kiloHertz) {
+        return static_cast<int>(kiloHertz / 1000);
+    }
+    return firstProcessorMhz;
+}
+
+int firstProcessorCpuinfoMhz() {
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    std::string line;
+    while (std::getline(cpuinfo, line)) {
+        if (line.rfind("cpu MHz", 0) == 0) {
+            const double mhz = std::strtod(line.substr(line.find(':') + 1).c_str(), nullptr);
+            return static_cast<int>(mhz + 0.5);
+        }
+    }
+    return 0;
+}
+
+TEST_F(LinuxHost, ProcessorClockIsTheRatedClock) {
+    sigar_cpu_info_list_t list;
+    ASSERT_EQ(sigar_cpu_info_list_get(sigar_, &list), 0);
+    const int firstMhz = firstProcessorCpuinfoMhz();
+    for (unsigned long i = 0; i < list.number; ++i) {
+        EXPECT_EQ(list.data[i].mhz, expectedMhz(static_cast<int>(i), firstMhz)) << "processor " << i;
+    }
     sigar_cpu_info_list_destroy(sigar_, &list);
 }
 

@@ -70,7 +70,8 @@ bool makeLinks() {
 
 // Carrier is reported a moment after both ends are up.
 void waitForCarrier(sigar_t* sigar, const char* name) {
-    for (int attempt = 0; attempt < 400; ++attempt) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
         sigar_net_interface_config_t config;
         if (sigar_net_interface_config_get(sigar, name, &config) == 0 && (config.flags & SIGAR_IFF_RUNNING) != 0) {
             return;

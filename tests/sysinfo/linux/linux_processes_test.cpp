@@ -1,5 +1,6 @@
 // The Linux backend against processes the test makes itself.
 #include "child_process.h"
+#include "sysinfo/linux/linux_handle.h"
 #include "sysinfo/sigar.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,18 @@ namespace {
 
 using hp::sysinfo::test::ChildProcess;
 
-constexpr std::int64_t kStartToleranceMs = 50;
+// The boot epoch is rounded to the ms and read from two clocks a moment apart.
+constexpr std::int64_t kClockReadingSlackMs = 2;
+
+// The kernel keeps a start time in clock ticks since boot, taken during the
+// fork, so the published time lies from one tick before the fork began to
+// the moment it returned.
+void expectStartTimeWithinTheFork(std::uint64_t startTimeMs, const ChildProcess& child, const char* what) {
+    const auto tickMs = static_cast<std::int64_t>((1000 + sysconf(_SC_CLK_TCK) - 1) / sysconf(_SC_CLK_TCK));
+    const auto startTime = static_cast<std::int64_t>(startTimeMs);
+    EXPECT_GE(startTime, static_cast<std::int64_t>(child.startingAtMs()) - tickMs - kClockReadingSlackMs) << what;
+    EXPECT_LE(startTime, static_cast<std::int64_t>(child.startedAtMs()) + kClockReadingSlackMs) << what;
+}
 
 void rename(const char* name) { prctl(PR_SET_NAME, name, 0, 0, 0); }
 
@@ -71,9 +83,12 @@ protected:
 
     // A child renames itself, and exec replaces its command line, a little
     // after fork or spawn has returned.
+    // On a loaded machine a fresh child may need long to get there, so the
+    // deadline is generous; the checks after it say what was not reached.
     template <class Predicate>
     static void waitUntil(Predicate ready) {
-        for (int attempt = 0; attempt < 400 && !ready(); ++attempt) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!ready() && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
@@ -143,8 +158,7 @@ TEST_F(LinuxProcesses, NamesStatesArgumentsAndStartTimesOfOwnChildren) {
 
         sigar_proc_cpu_t cpu;
         ASSERT_EQ(sigar_proc_cpu_get(sigar_, pid, &cpu), 0) << c.what;
-        const auto offset = static_cast<std::int64_t>(cpu.start_time) - static_cast<std::int64_t>(c.child->forkedAtMs());
-        EXPECT_LE(std::llabs(offset), kStartToleranceMs) << c.what << ": start time off by " << offset << " ms";
+        expectStartTimeWithinTheFork(cpu.start_time, *c.child, c.what);
 
         sigar_proc_mem_t mem;
         ASSERT_EQ(sigar_proc_mem_get(sigar_, pid, &mem), 0) << c.what;
@@ -158,40 +172,83 @@ TEST_F(LinuxProcesses, NamesStatesArgumentsAndStartTimesOfOwnChildren) {
 }
 
 // The share must be the CPU time used between the two queries over the time
-// between them. It is checked against the test's own clock rather than a
-// fixed floor, so a loaded machine that starves the spinner cannot fail it.
+// between them. The library reads its clock somewhere inside each query, so
+// the test brackets both queries with its own clock and derives the bounds
+// from those readings: no floor that a starved spinner could miss, and the
+// wait is for CPU time the spinner has used, seen through a second handle.
 TEST_F(LinuxProcesses, CpuShareIsMeasuredBetweenTwoQueriesOfTheSameProcess) {
+    using Clock = std::chrono::steady_clock;
     const ChildProcess spinner = ChildProcess::fork([] {
         for (volatile unsigned long spin = 0;; spin = spin + 1) {
         }
     });
     const ChildProcess sleeper = ChildProcess::fork(sleepForever);
+    waitUntil([&] { return stateOf(sleeper.pid()) == 'S'; });
+    struct Query {
+        sigar_proc_cpu_t cpu{};
+        Clock::time_point before;
+        Clock::time_point after;
+    };
     struct ShareCase {
         const char* what;
         const ChildProcess* child;
-        double atLeast;
-        sigar_proc_cpu_t first;
-        std::chrono::steady_clock::time_point firstAt;
+        Query first;
+        Query second;
     };
-    ShareCase cases[] = {{"spinning", &spinner, 0.1, {}, {}}, {"sleeping", &sleeper, 0.0, {}, {}}};
+    ShareCase cases[] = {{"spinning", &spinner, {}, {}}, {"sleeping", &sleeper, {}, {}}};
+    auto query = [&](const ChildProcess& child, Query& q) {
+        q.before = Clock::now();
+        const int status = sigar_proc_cpu_get(sigar_, static_cast<sigar_pid_t>(child.pid()), &q.cpu);
+        q.after = Clock::now();
+        return status;
+    };
 
     for (ShareCase& c : cases) {
-        ASSERT_EQ(sigar_proc_cpu_get(sigar_, static_cast<sigar_pid_t>(c.child->pid()), &c.first), 0);
-        c.firstAt = std::chrono::steady_clock::now();
-        EXPECT_EQ(c.first.percent, 0.0) << c.what << ": the first sighting has no share yet";
+        ASSERT_EQ(query(*c.child, c.first), 0) << c.what;
+        EXPECT_EQ(c.first.cpu.percent, 0.0) << c.what << ": the first sighting has no share yet";
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    constexpr std::uint64_t kSpinnerCpuMs = 100;
+    sigar_t* watcher = nullptr;
+    ASSERT_EQ(sigar_open(&watcher), 0);
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    sigar_proc_cpu_t seen{};
+    while (sigar_proc_cpu_get(watcher, static_cast<sigar_pid_t>(spinner.pid()), &seen) == 0 &&
+           seen.total < cases[0].first.cpu.total + kSpinnerCpuMs && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    sigar_close(watcher);
+    for (ShareCase& c : cases) {
+        ASSERT_EQ(query(*c.child, c.second), 0) << c.what;
+    }
+
+    using Ms = std::chrono::duration<double, std::milli>;
     for (const ShareCase& c : cases) {
-        sigar_proc_cpu_t second;
-        ASSERT_EQ(sigar_proc_cpu_get(sigar_, static_cast<sigar_pid_t>(c.child->pid()), &second), 0);
-        const double elapsedMs =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - c.firstAt).count();
-        const double expected = static_cast<double>(second.total - c.first.total) / elapsedMs;
-        EXPECT_NEAR(second.percent, expected, 0.05) << c.what;
-        EXPECT_GE(second.percent, c.atLeast) << c.what;
-        EXPECT_LT(second.percent, c.atLeast + 1.05) << c.what;
-        EXPECT_EQ(second.start_time, c.first.start_time) << c.what;
+        const double cpuMs = static_cast<double>(c.second.cpu.total - c.first.cpu.total);
+        const double longest = Ms(c.second.after - c.first.before).count();
+        const double shortest = Ms(c.second.before - c.first.after).count();
+        EXPECT_GE(c.second.cpu.percent, cpuMs / longest * (1 - 1e-9)) << c.what;
+        EXPECT_LE(c.second.cpu.percent, cpuMs / shortest * (1 + 1e-9)) << c.what;
+        EXPECT_EQ(c.second.cpu.start_time, c.first.cpu.start_time) << c.what;
     }
+    EXPECT_GE(cases[0].second.cpu.total, cases[0].first.cpu.total + kSpinnerCpuMs) << "the spinner ran";
+    EXPECT_GT(cases[0].second.cpu.percent, 0.0);
+}
+
+TEST_F(LinuxProcesses, StartTimesFollowAStepOfTheWallClock) {
+    static std::uint64_t stepNs = 0;
+    const ChildProcess child = ChildProcess::fork(sleepForever);
+    const auto pid = static_cast<sigar_pid_t>(child.pid());
+    sigar_proc_cpu_t before{};
+    ASSERT_EQ(sigar_proc_cpu_get(sigar_, pid, &before), 0);
+    stepNs = 3600ull * 1000000000ull;
+    sigar_->readClockNs = [](clockid_t clock) {
+        return hp::sysinfo::linux_host::clockNs(clock) + (clock == CLOCK_REALTIME ? stepNs : 0);
+    };
+    sigar_proc_cpu_t after{};
+    ASSERT_EQ(sigar_proc_cpu_get(sigar_, pid, &after), 0);
+    // The two boot epochs are each rounded to the ms.
+    const auto moved = static_cast<std::int64_t>(after.start_time - before.start_time);
+    EXPECT_NEAR(moved, 3600 * 1000, 1);
 }
 
 TEST_F(LinuxProcesses, VanishedProcessesFailAndLeaveArgumentsReleased) {

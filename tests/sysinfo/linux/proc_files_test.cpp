@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -87,11 +88,15 @@ TEST(SplitCommandLine, KeepsEmptyArgumentsAndAnUnterminatedLastPiece) {
     }
 }
 
-TEST(ReportedState, OnlyTracingStopIsRewritten) {
-    EXPECT_EQ(reportedState('t'), 'T');
-    for (char letter : std::string("RSDTZIXPWK")) {
-        EXPECT_EQ(reportedState(letter), letter);
+TEST(ReportedState, EveryLinuxLetterFallsIntoAPublishedClass) {
+    const std::pair<char, char> cases[] = {
+        {'R', 'R'}, {'W', 'R'}, {'S', 'S'}, {'D', 'S'}, {'K', 'S'}, {'T', 'T'}, {'t', 'T'},
+        {'Z', 'Z'}, {'X', 'Z'}, {'x', 'Z'}, {'I', 'I'}, {'P', 'I'},
+    };
+    for (const auto& [kernel, published] : cases) {
+        EXPECT_EQ(reportedState(kernel), published) << kernel;
     }
+    EXPECT_EQ(reportedState('?'), '?') << "an unknown letter is left for the caller to report";
 }
 
 }  // namespace
