@@ -6,9 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <set>
 #include <sstream>
+#include <thread>
+#include <tuple>
 
 #include "agent_sandbox.h"
 #include "mib_reading.h"
@@ -100,18 +104,67 @@ Sizes statvfsSizes(const std::string& path) {
   return {megabytes(totalKiB * 1024), megabytes((totalKiB - freeKiB) * 1024), megabytes(freeKiB * 1024)};
 }
 
-bool between(long long value, long long a, long long b) { return std::min(a, b) <= value && value <= std::max(a, b); }
+bool operator==(const Sizes& a, const Sizes& b) { return a.total == b.total && a.used == b.used && a.free == b.free; }
 
-// Sizes of the row lie between two statvfs reads made before and after the
-// walk (the disk may be written meanwhile); the total does not move.
-void expectSizesAgree(const FsRow& row, const Sizes& before, const Sizes& after) {
+void expectSizesEqual(const FsRow& row, const Sizes& sizes) {
   SCOPED_TRACE(row.dir);
-  EXPECT_EQ(row.numbers.at(3), before.total);
-  EXPECT_TRUE(between(row.numbers.at(4), before.used, after.used)) << row.numbers.at(4);
-  EXPECT_TRUE(between(row.numbers.at(5), before.free, after.free)) << row.numbers.at(5);
+  EXPECT_EQ(row.numbers.at(3), sizes.total);
+  EXPECT_EQ(row.numbers.at(4), sizes.used);
+  EXPECT_EQ(row.numbers.at(5), sizes.free);
   EXPECT_GE(row.numbers.at(6), 0);
   EXPECT_LE(row.numbers.at(6), 100000);
 }
+
+// The lowest and highest sizes statvfs gave for each mount point while it
+// sampled them in a tight loop on a thread of its own.
+class StatvfsSampler {
+ public:
+  explicit StatvfsSampler(std::vector<std::string> dirs) : dirs_(std::move(dirs)) {
+    sample();
+    thread_ = std::thread([this] {
+      while (!stop_.load()) sample();
+    });
+  }
+  ~StatvfsSampler() { finish(); }
+
+  void finish() {
+    stop_.store(true);
+    if (thread_.joinable()) thread_.join();
+  }
+  // Each size of the row lies within what the samples of its mount point saw.
+  void expectWithinSamples(const FsRow& row) const {
+    SCOPED_TRACE(row.dir);
+    ASSERT_EQ(low_.count(row.dir), 1u) << "never sampled";
+    const Sizes& low = low_.at(row.dir);
+    const Sizes& high = high_.at(row.dir);
+    for (const auto& [column, lowest, highest] : {std::tuple{3, low.total, high.total},
+                                                  std::tuple{4, low.used, high.used},
+                                                  std::tuple{5, low.free, high.free}}) {
+      EXPECT_TRUE(lowest <= row.numbers.at(column) && row.numbers.at(column) <= highest)
+          << "column " << column << ": " << row.numbers.at(column) << " outside " << lowest << ".." << highest;
+    }
+    EXPECT_GE(row.numbers.at(6), 0);
+    EXPECT_LE(row.numbers.at(6), 100000);
+  }
+
+ private:
+  void sample() {
+    for (const std::string& dir : dirs_) {
+      const Sizes now = statvfsSizes(dir);
+      auto [low, bNew] = low_.try_emplace(dir, now);
+      Sizes& high = high_.try_emplace(dir, now).first->second;
+      if (bNew) continue;
+      low->second = {std::min(low->second.total, now.total), std::min(low->second.used, now.used),
+                     std::min(low->second.free, now.free)};
+      high = {std::max(high.total, now.total), std::max(high.used, now.used), std::max(high.free, now.free)};
+    }
+  }
+
+  std::vector<std::string> dirs_;
+  std::map<std::string, Sizes> low_, high_;  // written by the thread until finish()
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
 
 class MemoryFileSysE2e : public testing::Test {
  protected:
@@ -142,14 +195,21 @@ TEST_F(MemoryFileSysE2e, MemoryWalkVisitsMemoryThenSwapWithTotalsOfProcMeminfo) 
   EXPECT_EQ(sandbox_.stop(SIGTERM).code, 0);
 }
 
+// The disks are written meanwhile and their free space moves both ways, so the
+// walk's sizes are compared with what statvfs saw while the walk ran. The first
+// walk of a fresh agent rebuilds the table, so its one reading falls inside.
 TEST_F(MemoryFileSysE2e, FileSystemTableListsTheLocalDisksWithTheSizesOfStatvfs) {
+  const std::map<std::string, std::string> types = mountTypes("/proc/self/mounts");
+  std::vector<std::string> mountPoints;
+  for (const auto& [dir, type] : types) {
+    if (DISK_TYPES.count(type) != 0 || (type == "overlay" && dir == "/")) mountPoints.push_back(dir);
+  }
   ASSERT_TRUE(startAgent(sandbox_, config_));
   const SnmpTools tools(config_.port);
-  const std::map<std::string, std::string> types = mountTypes("/proc/self/mounts");
-  const Sizes rootBefore = statvfsSizes("/");
+  StatvfsSampler sampler(mountPoints);
   std::string output;
-  const auto rows = walkFileSystems(tools, v2c(), output);
-  const Sizes rootAfter = statvfsSizes("/");
+  const std::map<std::uint64_t, FsRow> rows = walkFileSystems(tools, v2c(), output);
+  sampler.finish();
   SCOPED_TRACE(output);
   ASSERT_FALSE(rows.empty());
   std::uint64_t expectedIndex = 1;
@@ -161,12 +221,8 @@ TEST_F(MemoryFileSysE2e, FileSystemTableListsTheLocalDisksWithTheSizesOfStatvfs)
     ASSERT_EQ(types.count(row.dir), 1u) << "not a mount point";
     const std::string& type = types.at(row.dir);
     EXPECT_TRUE(DISK_TYPES.count(type) != 0 || (type == "overlay" && row.dir == "/")) << type;
-    if (row.dir == "/") {
-      rootListed = true;
-      expectSizesAgree(row, rootBefore, rootAfter);
-    } else {
-      expectSizesAgree(row, statvfsSizes(row.dir), statvfsSizes(row.dir));
-    }
+    rootListed = rootListed || row.dir == "/";
+    sampler.expectWithinSamples(row);
   }
   EXPECT_TRUE(rootListed);
   EXPECT_EQ(sandbox_.stop(SIGTERM).code, 0);
@@ -208,7 +264,8 @@ TEST_F(MemoryFileSysE2e, InAPrivateMountNamespaceOnlyTheLoopMountedDiskOfTheTest
   for (const auto& [index, row] : rows) {
     if (row.dir.rfind(base.path() + "/", 0) == 0) {
       belowBase.push_back(row.dir);
-      expectSizesAgree(row, before, after);
+      EXPECT_TRUE(before == after) << "nothing but the test writes its image";
+      expectSizesEqual(row, after);
     } else {
       ASSERT_EQ(agentTypes.count(row.dir), 1u) << row.dir;
       EXPECT_NE(agentTypes.at(row.dir), "tmpfs") << row.dir;
