@@ -1,6 +1,57 @@
 #include "agent_sandbox.h"
 
+#include <dirent.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <sstream>
+
 namespace e2e {
+
+namespace {
+
+// Socket inodes of the UDP sockets bound to port, as the process's own network
+// namespace shows them.
+std::set<std::string> udpSocketInodes(pid_t pid, int port) {
+  std::ifstream table("/proc/" + std::to_string(pid) + "/net/udp");
+  std::string line;
+  std::getline(table, line);  // header
+  char wanted[8];
+  std::snprintf(wanted, sizeof wanted, ":%04X", port);
+  std::set<std::string> inodes;
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+    fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+    if (local.size() >= 5 && local.compare(local.size() - 5, 5, wanted) == 0) inodes.insert(inode);
+  }
+  return inodes;
+}
+
+// Whether the process itself holds one of those sockets: a client of another
+// test may hold the same port for a moment.
+bool holdsUdpPort(pid_t pid, int port) {
+  const std::set<std::string> inodes = udpSocketInodes(pid, port);
+  if (inodes.empty()) return false;
+  const std::string fdDir = "/proc/" + std::to_string(pid) + "/fd";
+  DIR* dir = opendir(fdDir.c_str());
+  if (dir == nullptr) return false;
+  bool held = false;
+  while (dirent* entry = readdir(dir)) {
+    char target[PATH_MAX];
+    const ssize_t length = readlink((fdDir + "/" + entry->d_name).c_str(), target, sizeof target - 1);
+    if (length <= 0) continue;
+    const std::string link(target, static_cast<std::size_t>(length));
+    if (link.rfind("socket:[", 0) == 0 && inodes.count(link.substr(8, link.size() - 9)) != 0) held = true;
+  }
+  closedir(dir);
+  return held;
+}
+
+}  // namespace
 
 std::string xmlAttribute(const std::string& text) {
   std::string escaped;
@@ -63,7 +114,7 @@ bool AgentSandbox::startWith(const std::vector<std::string>& launcher, const std
 }
 
 bool AgentSandbox::waitUntilListening(int port, std::chrono::milliseconds timeout) {
-  return waitFor([&] { return isUdpPortBound(port) || !child_.running(); }, timeout) &&
+  return waitFor([&] { return holdsUdpPort(child_.pid(), port) || !child_.running(); }, timeout) &&
          child_.running();
 }
 

@@ -54,7 +54,7 @@ class AgentSandbox {
   // the launcher must replace itself with the agent, which keeps its pid.
   bool startWith(const std::vector<std::string>& launcher, const std::vector<std::string>& args = {},
                  const std::vector<std::string>& extraEnv = {});
-  // Until some socket holds the UDP port or the agent has ended.
+  // Until the agent holds the UDP port itself or has ended.
   // The deadlines leave room for a loaded machine; they end early on success.
   bool waitUntilListening(int port, std::chrono::milliseconds timeout = std::chrono::seconds(60));
   // Until the standard output holds text or the agent has ended.
