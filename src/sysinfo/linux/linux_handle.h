@@ -3,7 +3,7 @@
 #ifndef HOSTPROBE_SYSINFO_LINUX_LINUX_HANDLE_H
 #define HOSTPROBE_SYSINFO_LINUX_LINUX_HANDLE_H
 
-#include "sysinfo/linux/proc_cpu_cache.h"
+#include "sysinfo/proc_cpu_cache.h"
 #include "sysinfo/sigar.h"
 
 #include <cstdint>
@@ -20,7 +20,7 @@ struct sigar_t {
     long ticksPerSecond = 100;
     long pageSize = 4096;
     std::uint64_t bootEpochMs = 0;  // CLOCK_REALTIME - CLOCK_BOOTTIME when opened
-    hp::sysinfo::linux_host::ProcCpuCache procCpu;
+    hp::sysinfo::ProcCpuCache procCpu;
     std::string scratch;  // reused buffer for /proc reads
 };
 
