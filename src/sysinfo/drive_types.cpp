@@ -17,4 +17,15 @@ int fileSystemTypeOfDrive(unsigned driveType) {
 
 bool isMeasurableDrive(unsigned driveType) { return driveType == kDriveFixed; }
 
+std::optional<std::string> driveRootOf(std::string_view path) {
+    const auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (path.size() < 2 || !isLetter(path[0]) || path[1] != ':') {
+        return std::nullopt;
+    }
+    if (path.size() > 2 && path[2] != '\\' && path[2] != '/') {
+        return std::nullopt;  // "C:dir" is relative to that drive's current directory
+    }
+    return std::string(path.substr(0, 2)) + "\\";
+}
+
 }  // namespace hp::sysinfo

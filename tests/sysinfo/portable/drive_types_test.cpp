@@ -31,4 +31,22 @@ TEST(DriveTypes, OnlyAFixedDriveIsALocalDiskAndMeasured) {
     }
 }
 
+TEST(DriveRootOf, TheDriveLetterWithItsBackslash) {
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {"C:\\", "C:\\"},
+        {"C:\\Windows\\System32", "C:\\"},
+        {"z:/home", "z:\\"},
+        {"D:", "D:\\"},
+        {"D:relative", std::nullopt},
+        {"\\\\server\\share\\", std::nullopt},
+        {"\\\\?\\C:\\", std::nullopt},
+        {"relative\\dir", std::nullopt},
+        {"1:\\", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [path, root] : cases) {
+        EXPECT_EQ(driveRootOf(path), root) << path;
+    }
+}
+
 }  // namespace
