@@ -6,9 +6,9 @@
 namespace hp::sysinfo {
 
 std::vector<ChainedEntry> walkEntryChain(const unsigned char* buffer, std::size_t bytes,
-                                         std::size_t minimumEntryBytes, std::size_t alignment) {
+                                         std::size_t minimumEntryBytes) {
     std::vector<ChainedEntry> entries;
-    if (buffer == nullptr || minimumEntryBytes < sizeof(std::uint32_t) || alignment == 0) {
+    if (buffer == nullptr || minimumEntryBytes < sizeof(std::uint32_t)) {
         return entries;
     }
     std::size_t offset = 0;
@@ -20,7 +20,7 @@ std::vector<ChainedEntry> walkEntryChain(const unsigned char* buffer, std::size_
             break;
         }
         // A record ends where the next begins; one shorter than its fixed part is damage.
-        if (next < minimumEntryBytes || next > bytes - offset || next % alignment != 0) {
+        if (next < minimumEntryBytes || next > bytes - offset) {
             break;
         }
         entries.push_back({offset, next});

@@ -16,11 +16,12 @@ struct ChainedEntry {
 
 // The records in chain order. The walk stops, keeping the records before it,
 // at a record that does not fit `minimumEntryBytes` into the buffer or whose
-// offset is shorter than that, leads past the buffer or is not a multiple of
-// `alignment`; so a damaged buffer is never read out of bounds. `bytes` is the buffer's filled
+// offset is shorter than that or leads past the buffer; so a damaged buffer is
+// never read out of bounds. Records need not be aligned (Wine packs them), so
+// readers copy them out. `bytes` is the buffer's filled
 // length as the query reported it.
 std::vector<ChainedEntry> walkEntryChain(const unsigned char* buffer, std::size_t bytes,
-                                         std::size_t minimumEntryBytes, std::size_t alignment);
+                                         std::size_t minimumEntryBytes);
 
 }  // namespace hp::sysinfo
 

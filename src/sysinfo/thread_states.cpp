@@ -5,7 +5,6 @@ namespace {
 
 bool isRunnable(unsigned state) {
     switch (state) {
-        case kThreadInitialized:
         case kThreadReady:
         case kThreadRunning:
         case kThreadStandby:

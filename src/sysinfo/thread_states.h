@@ -32,7 +32,9 @@ struct ThreadSample {
 //  'R' when a thread runs or is ready to run (Transition included: ready, only
 //      its stack is paged out);
 //  'T' when every live thread waits because it is suspended (a stopped process);
-//  'S' when the live threads wait for anything else;
+//  'S' when the live threads wait for anything else or are still being set up
+//      (Initialized: not yet handed to the scheduler; Wine reports every
+//      thread so, and its processes thus read 'S');
 //  'Z' when no live thread is left (an ended process whose object is still held).
 // The idle process (pid 0) is 'I' whatever its threads do: they always "run".
 char processStateLetter(unsigned long long pid, const ThreadSample* threads, std::size_t count);

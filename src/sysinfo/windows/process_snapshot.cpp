@@ -9,6 +9,7 @@
 #include <winternl.h>
 
 #include <cstddef>
+#include <cstring>
 #include <new>
 
 static_assert(static_cast<unsigned>(StateInitialized) == hp::sysinfo::kThreadInitialized &&
@@ -26,6 +27,15 @@ namespace {
 // The name of the process with pid 0, which the query leaves unnamed.
 constexpr char kIdleProcessName[] = "System Idle Process";
 
+// Wine packs the records without aligning them, so each fixed part is copied
+// out before it is read.
+template <class Record>
+Record copyOf(const unsigned char* at) {
+    Record record;
+    std::memcpy(&record, at, sizeof record);
+    return record;
+}
+
 std::uint64_t countOf(const LARGE_INTEGER& value) { return static_cast<std::uint64_t>(value.QuadPart); }
 
 // The image name when its characters lie wholly inside the answer.
@@ -36,17 +46,22 @@ std::string nameOf(const SYSTEM_PROCESS_INFORMATION& process, const unsigned cha
         length > static_cast<std::size_t>(begin + bytes - text)) {
         return {};
     }
-    return utf8Of(process.ImageName.Buffer, length / sizeof(wchar_t));
+    std::wstring name(length / sizeof(wchar_t), L'\0');
+    std::memcpy(name.data(), text, name.size() * sizeof(wchar_t));
+    return utf8Of(name.data(), name.size());
 }
 
-char stateOf(sigar_pid_t pid, const SYSTEM_PROCESS_INFORMATION& process, std::size_t entryBytes,
-             std::vector<ThreadSample>& threads) {
+// The thread records follow the process record; they are cut to the room
+// the process record has before the next one.
+char stateOf(sigar_pid_t pid, const SYSTEM_PROCESS_INFORMATION& process, const unsigned char* at,
+             std::size_t entryBytes, std::vector<ThreadSample>& threads) {
     const std::size_t room = (entryBytes - sizeof(SYSTEM_PROCESS_INFORMATION)) / sizeof(SYSTEM_THREAD_INFORMATION);
     const std::size_t count = process.NumberOfThreads < room ? process.NumberOfThreads : room;
-    const auto* thread = reinterpret_cast<const SYSTEM_THREAD_INFORMATION*>(&process + 1);
+    const unsigned char* first = at + sizeof(SYSTEM_PROCESS_INFORMATION);
     threads.clear();
     for (std::size_t i = 0; i < count; ++i) {
-        threads.push_back(ThreadSample{thread[i].ThreadState, thread[i].WaitReason});
+        const auto thread = copyOf<SYSTEM_THREAD_INFORMATION>(first + i * sizeof(SYSTEM_THREAD_INFORMATION));
+        threads.push_back(ThreadSample{thread.ThreadState, thread.WaitReason});
     }
     return processStateLetter(pid, threads.data(), threads.size());
 }
@@ -66,21 +81,24 @@ bool ProcessSnapshot::reserve(std::size_t bytes) {
     return true;
 }
 
-void ProcessSnapshot::parse(std::size_t bytes, std::uint64_t takenAtNs) {
+void ProcessSnapshot::parse(std::size_t bytes, std::uint64_t takenAtNs, std::uint64_t nowFileTime) {
     records_.clear();
     pids_.clear();
     const unsigned char* begin = buffer();
     std::vector<ThreadSample> threads;
-    for (const ChainedEntry& entry :
-         walkEntryChain(begin, bytes, sizeof(SYSTEM_PROCESS_INFORMATION), alignof(SYSTEM_PROCESS_INFORMATION))) {
-        const auto& process = *reinterpret_cast<const SYSTEM_PROCESS_INFORMATION*>(begin + entry.offset);
+    for (const ChainedEntry& entry : walkEntryChain(begin, bytes, sizeof(SYSTEM_PROCESS_INFORMATION))) {
+        const unsigned char* at = begin + entry.offset;
+        const auto process = copyOf<SYSTEM_PROCESS_INFORMATION>(at);
         const auto pid = static_cast<sigar_pid_t>(reinterpret_cast<ULONG_PTR>(process.UniqueProcessId));
         ProcessRecord record;
         record.name = pid == 0 ? kIdleProcessName : nameOf(process, begin, bytes);
-        record.state = stateOf(pid, process, entry.bytes, threads);
+        record.state = stateOf(pid, process, at, entry.bytes, threads);
         record.userMs = hundredNsToMs(countOf(process.UserTime));
         record.systemMs = hundredNsToMs(countOf(process.KernelTime));
-        record.createTime = countOf(process.CreateTime);
+        // Wine leaves the creation time of some processes unwritten; a time
+        // after now is such a one, to be asked of the process itself.
+        const std::uint64_t created = countOf(process.CreateTime);
+        record.createTime = created <= nowFileTime ? created : 0;
         record.workingSetBytes = process.VirtualMemoryCounters.WorkingSetSize;
         record.privateBytes = process.VirtualMemoryCounters.PagefileUsage;
         if (records_.emplace(pid, std::move(record)).second) {

@@ -32,10 +32,11 @@ public:
     bool reserve(std::size_t bytes);
 
     // Reads the records the query wrote into the first `bytes` bytes of
-    // buffer(). Names that do not lie inside those bytes are left empty and
-    // thread arrays are cut to their record, so a damaged answer is never read
-    // out of bounds.
-    void parse(std::size_t bytes, std::uint64_t takenAtNs);
+    // buffer() at `takenAtNs` (steady clock), when the calendar read
+    // `nowFileTime`. Names that do not lie inside those bytes are left empty
+    // and thread arrays are cut to their record, so a damaged answer is never
+    // read out of bounds.
+    void parse(std::size_t bytes, std::uint64_t takenAtNs, std::uint64_t nowFileTime);
 
     const ProcessRecord* find(sigar_pid_t pid) const;
     const std::vector<sigar_pid_t>& pids() const { return pids_; }

@@ -1,4 +1,5 @@
 // CPU time, processors, memory and swap on Windows.
+#include "sysinfo/commit_swap.h"
 #include "sysinfo/entry_chain.h"
 #include "sysinfo/file_time.h"
 #include "sysinfo/fixed_text.h"
@@ -9,6 +10,7 @@
 #include <winternl.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -76,25 +78,32 @@ int describeFirstProcessor(sigar_cpu_info_t& info) {
     return 0;
 }
 
-// Sizes of every page file in pages, from ntdll's page-file query. No page
-// file (paging turned off) is an empty answer, so swap is then all 0.
-int pageFilePages(const sigar_t* sigar, std::uint64_t& total, std::uint64_t& used) {
-    alignas(SYSTEM_PAGEFILE_INFORMATION) unsigned char answer[kPageFileAnswerBytes];
+// The page files' size and use, in bytes, from ntdll's page-file query. No
+// page file (paging turned off) is an empty answer, so swap is then all 0.
+bool askPageFiles(const sigar_t* sigar, sigar_swap_t& swap) {
+    unsigned char answer[kPageFileAnswerBytes];
     ULONG written = 0;
-    const LONG status = sigar->ntdll.querySystemInformation(kSystemPageFileInformation, answer, sizeof answer, &written);
-    if (status < 0) {
-        return ntStatusToStatus(sigar, status);
+    if (sigar->ntdll.querySystemInformation(kSystemPageFileInformation, answer, sizeof answer, &written) < 0) {
+        return false;
     }
-    total = 0;
-    used = 0;
+    std::uint64_t totalPages = 0;
+    std::uint64_t usedPages = 0;
     const std::size_t filled = written < sizeof answer ? written : sizeof answer;
-    for (const ChainedEntry& entry : walkEntryChain(answer, filled, sizeof(SYSTEM_PAGEFILE_INFORMATION),
-                                                    alignof(SYSTEM_PAGEFILE_INFORMATION))) {
-        const auto& file = *reinterpret_cast<const SYSTEM_PAGEFILE_INFORMATION*>(answer + entry.offset);
-        total += file.CurrentSize;
-        used += file.TotalUsed;
+    for (const ChainedEntry& entry : walkEntryChain(answer, filled, sizeof(SYSTEM_PAGEFILE_INFORMATION))) {
+        SYSTEM_PAGEFILE_INFORMATION file;
+        std::memcpy(&file, answer + entry.offset, sizeof file);
+        totalPages += file.CurrentSize;
+        usedPages += file.TotalUsed < file.CurrentSize ? file.TotalUsed : file.CurrentSize;
     }
-    return 0;
+    swap = sigar_swap_t{totalPages * sigar->pageSize, usedPages * sigar->pageSize,
+                        (totalPages - usedPages) * sigar->pageSize};
+    return true;
+}
+
+int readMemoryStatus(MEMORYSTATUSEX& status) {
+    status = MEMORYSTATUSEX{};
+    status.dwLength = sizeof status;
+    return GlobalMemoryStatusEx(&status) ? 0 : lastErrorStatus();
 }
 
 }  // namespace
@@ -155,10 +164,9 @@ int sigar_mem_get(sigar_t* sigar, sigar_mem_t* mem) {
         return EINVAL;
     }
     HandleLock lock(sigar->mutex);
-    MEMORYSTATUSEX status{};
-    status.dwLength = sizeof status;
-    if (!GlobalMemoryStatusEx(&status)) {
-        return lastErrorStatus();
+    MEMORYSTATUSEX status;
+    if (const int failed = readMemoryStatus(status)) {
+        return failed;
     }
     sigar_mem_t sample{};
     sample.total = status.ullTotalPhys;
@@ -174,20 +182,22 @@ int sigar_mem_get(sigar_t* sigar, sigar_mem_t* mem) {
 }
 
 // Swap is the page files: their current size and the part of it that holds
-// paged-out memory.
+// paged-out memory. Where the page files cannot be asked (Wine), the memory
+// commit figures give their size and the least they must hold.
 int sigar_swap_get(sigar_t* sigar, sigar_swap_t* swap) {
     if (sigar == nullptr || swap == nullptr) {
         return EINVAL;
     }
     HandleLock lock(sigar->mutex);
-    std::uint64_t totalPages = 0;
-    std::uint64_t usedPages = 0;
-    if (const int status = pageFilePages(sigar, totalPages, usedPages)) {
-        return status;
+    sigar_swap_t result{};
+    if (!askPageFiles(sigar, result)) {
+        MEMORYSTATUSEX status;
+        if (const int failed = readMemoryStatus(status)) {
+            return failed;
+        }
+        result = swapFromCommit(status.ullTotalPhys, status.ullTotalPageFile, status.ullAvailPageFile);
     }
-    const std::uint64_t total = totalPages * sigar->pageSize;
-    const std::uint64_t used = (usedPages < totalPages ? usedPages : totalPages) * sigar->pageSize;
-    *swap = sigar_swap_t{total, used, total - used};
+    *swap = result;
     return SIGAR_OK;
 }
 

@@ -33,6 +33,12 @@ std::uint64_t monotonicNs() {
             .count());
 }
 
+std::uint64_t nowFileTime() {
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    return joinHalves(now.dwHighDateTime, now.dwLowDateTime);
+}
+
 int takeSnapshot(sigar_t* sigar) {
     ProcessSnapshot& snapshot = sigar->processes;
     std::size_t wanted = snapshot.capacity() == 0 ? kFirstSnapshotBytes : snapshot.capacity();
@@ -44,7 +50,8 @@ int takeSnapshot(sigar_t* sigar) {
         const LONG status = sigar->ntdll.querySystemInformation(
             kSystemProcessInformation, snapshot.buffer(), static_cast<ULONG>(snapshot.capacity()), &written);
         if (status >= 0) {
-            snapshot.parse(written < snapshot.capacity() ? written : snapshot.capacity(), monotonicNs());
+            snapshot.parse(written < snapshot.capacity() ? written : snapshot.capacity(), monotonicNs(),
+                           nowFileTime());
             return 0;
         }
         if (status != kStatusInfoLengthMismatch) {

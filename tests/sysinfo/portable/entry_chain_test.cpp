@@ -12,7 +12,6 @@ using hp::sysinfo::ChainedEntry;
 using hp::sysinfo::walkEntryChain;
 
 constexpr std::size_t kMinimum = 16;
-constexpr std::size_t kAlignment = 8;
 
 // A buffer of `bytes` zero bytes with each given next-offset written at its record.
 std::vector<unsigned char> chain(std::size_t bytes, const std::vector<std::pair<std::size_t, std::uint32_t>>& links) {
@@ -37,12 +36,12 @@ TEST(WalkEntryChain, FollowsOffsetsAndStopsAtDamage) {
         {"shorter than one record", chain(12, {}), {}},
         {"offset past the end", chain(48, {{0, 24}, {24, 64}}), {{0, 24}}},
         {"offset inside the fixed part", chain(48, {{0, 8}}), {}},
-        {"misaligned offset", chain(48, {{0, 20}}), {}},
+        {"unaligned records", chain(60, {{0, 18}, {18, 22}}), {{0, 18}, {18, 22}, {40, 20}}},
         {"last record cut short", chain(36, {{0, 24}}), {{0, 24}}},
         {"offset to exactly the end", chain(48, {{0, 24}, {24, 24}}), {{0, 24}, {24, 24}}},
     };
     for (const ChainCase& c : cases) {
-        const auto entries = walkEntryChain(c.buffer.data(), c.buffer.size(), kMinimum, kAlignment);
+        const auto entries = walkEntryChain(c.buffer.data(), c.buffer.size(), kMinimum);
         std::vector<std::pair<std::size_t, std::size_t>> found;
         for (const ChainedEntry& entry : entries) {
             found.emplace_back(entry.offset, entry.bytes);
@@ -53,9 +52,8 @@ TEST(WalkEntryChain, FollowsOffsetsAndStopsAtDamage) {
 
 TEST(WalkEntryChain, RefusesNoBufferAndAFixedPartWithoutRoomForTheOffset) {
     const auto buffer = chain(32, {});
-    EXPECT_TRUE(walkEntryChain(nullptr, 32, kMinimum, kAlignment).empty());
-    EXPECT_TRUE(walkEntryChain(buffer.data(), buffer.size(), 2, kAlignment).empty());
-    EXPECT_TRUE(walkEntryChain(buffer.data(), buffer.size(), kMinimum, 0).empty());
+    EXPECT_TRUE(walkEntryChain(nullptr, 32, kMinimum).empty());
+    EXPECT_TRUE(walkEntryChain(buffer.data(), buffer.size(), 2).empty());
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ TEST(ProcessStateLetter, DerivedFromTheThreads) {
         {"stack paged out but ready", 40, {{kThreadTransition, 0}}, 'R'},
         {"standing by", 40, {{kThreadStandby, 0}}, 'R'},
         {"deferred ready", 40, {{kThreadDeferredReady, 0}}, 'R'},
-        {"just created", 40, {{kThreadInitialized, 0}}, 'R'},
+        {"still being set up", 40, {{kThreadInitialized, 0}, {kThreadInitialized, 0}}, 'S'},
         {"all waiting", 40, {waiting, waiting}, 'S'},
         {"some suspended, some waiting", 40, {suspended, waiting}, 'S'},
         {"all suspended", 40, {suspended, wrSuspended}, 'T'},
