@@ -115,6 +115,15 @@ void fillAddresses(const IP_ADAPTER_ADDRESSES& adapter, sigar_net_interface_conf
     }
 }
 
+// Loads the adapters and finds the one named `name`: 0, ENODEV or the query's status.
+int findAdapter(AdapterList& adapters, const char* name, const IP_ADAPTER_ADDRESSES*& adapter) {
+    if (const int status = adapters.load()) {
+        return status;
+    }
+    adapter = adapters.find(name);
+    return adapter == nullptr ? ENODEV : 0;
+}
+
 sigar_net_interface_stat_t countersOf(const MIB_IF_ROW2& row) {
     sigar_net_interface_stat_t stat{};
     stat.rx_packets = row.InUcastPkts + row.InNUcastPkts;
@@ -164,12 +173,9 @@ int sigar_net_interface_config_get(sigar_t* sigar, const char* name, sigar_net_i
     }
     HandleLock lock(sigar->mutex);
     AdapterList adapters;
-    if (const int status = adapters.load()) {
+    const IP_ADAPTER_ADDRESSES* adapter = nullptr;
+    if (const int status = findAdapter(adapters, name, adapter)) {
         return status;
-    }
-    const IP_ADAPTER_ADDRESSES* adapter = adapters.find(name);
-    if (adapter == nullptr) {
-        return ENODEV;
     }
     sigar_net_interface_config_t result{};
     copyText(result.name, name);
@@ -185,12 +191,9 @@ int sigar_net_interface_stat_get(sigar_t* sigar, const char* name, sigar_net_int
     }
     HandleLock lock(sigar->mutex);
     AdapterList adapters;
-    if (const int status = adapters.load()) {
+    const IP_ADAPTER_ADDRESSES* adapter = nullptr;
+    if (const int status = findAdapter(adapters, name, adapter)) {
         return status;
-    }
-    const IP_ADAPTER_ADDRESSES* adapter = adapters.find(name);
-    if (adapter == nullptr) {
-        return ENODEV;
     }
     MIB_IF_ROW2 row{};
     row.InterfaceLuid = adapter->Luid;

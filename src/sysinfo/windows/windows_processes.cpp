@@ -90,6 +90,22 @@ std::uint64_t createTimeOf(sigar_pid_t pid, const ProcessRecord& record) {
     return known ? joinHalves(created.dwHighDateTime, created.dwLowDateTime) : 0;
 }
 
+// The frame of the per-process queries answered from the snapshot: `fill`
+// writes the answer from the process's record.
+template <class Answer, class Fill>
+int answerFromSnapshot(sigar_t* sigar, sigar_pid_t pid, Answer* answer, Fill fill) {
+    if (sigar == nullptr || answer == nullptr) {
+        return EINVAL;
+    }
+    HandleLock lock(sigar->mutex);
+    const ProcessRecord* record = nullptr;
+    if (const int status = findProcess(sigar, pid, record)) {
+        return status;
+    }
+    fill(*record, *answer);
+    return SIGAR_OK;
+}
+
 }  // namespace
 
 extern "C" {
@@ -121,17 +137,10 @@ int sigar_proc_list_destroy(sigar_t* sigar, sigar_proc_list_t* list) {
 }
 
 int sigar_proc_state_get(sigar_t* sigar, sigar_pid_t pid, sigar_proc_state_t* state) {
-    if (sigar == nullptr || state == nullptr) {
-        return EINVAL;
-    }
-    HandleLock lock(sigar->mutex);
-    const ProcessRecord* record = nullptr;
-    if (const int status = findProcess(sigar, pid, record)) {
-        return status;
-    }
-    copyText(state->name, record->name);
-    state->state = record->state;
-    return SIGAR_OK;
+    return answerFromSnapshot(sigar, pid, state, [](const ProcessRecord& record, sigar_proc_state_t& answer) {
+        copyText(answer.name, record.name);
+        answer.state = record.state;
+    });
 }
 
 int sigar_proc_args_get(sigar_t* sigar, sigar_pid_t pid, sigar_proc_args_t* args) {
@@ -160,36 +169,24 @@ int sigar_proc_args_destroy(sigar_t* sigar, sigar_proc_args_t* args) {
 }
 
 int sigar_proc_cpu_get(sigar_t* sigar, sigar_pid_t pid, sigar_proc_cpu_t* cpu) {
-    if (sigar == nullptr || cpu == nullptr) {
-        return EINVAL;
-    }
-    HandleLock lock(sigar->mutex);
-    const ProcessRecord* record = nullptr;
-    if (const int status = findProcess(sigar, pid, record)) {
-        return status;
-    }
-    const std::uint64_t createTime = createTimeOf(pid, *record);
-    sigar_proc_cpu_t result{};
-    result.user = record->userMs;
-    result.sys = record->systemMs;
-    result.total = record->userMs + record->systemMs;
-    result.start_time = fileTimeToEpochMs(createTime);
-    result.percent = sigar->procCpu.share(pid, createTime, result.total, sigar->processes.takenAtNs());
-    *cpu = result;
-    return SIGAR_OK;
+    return answerFromSnapshot(sigar, pid, cpu, [sigar, pid](const ProcessRecord& record, sigar_proc_cpu_t& answer) {
+        const std::uint64_t createTime = createTimeOf(pid, record);
+        answer = sigar_proc_cpu_t{};
+        answer.user = record.userMs;
+        answer.sys = record.systemMs;
+        answer.total = record.userMs + record.systemMs;
+        answer.start_time = fileTimeToEpochMs(createTime);
+        answer.percent = sigar->procCpu.share(pid, createTime, answer.total, sigar->processes.takenAtNs());
+    });
 }
 
+// Resident is the working set; size is the process's own committed memory,
+// which Windows charges against the page files (a 64-bit process's virtual
+// size counts reserved address space in terabytes and says nothing).
 int sigar_proc_mem_get(sigar_t* sigar, sigar_pid_t pid, sigar_proc_mem_t* mem) {
-    if (sigar == nullptr || mem == nullptr) {
-        return EINVAL;
-    }
-    HandleLock lock(sigar->mutex);
-    const ProcessRecord* record = nullptr;
-    if (const int status = findProcess(sigar, pid, record)) {
-        return status;
-    }
-    *mem = sigar_proc_mem_t{record->privateBytes, record->workingSetBytes};
-    return SIGAR_OK;
+    return answerFromSnapshot(sigar, pid, mem, [](const ProcessRecord& record, sigar_proc_mem_t& answer) {
+        answer = sigar_proc_mem_t{record.privateBytes, record.workingSetBytes};
+    });
 }
 
 }  // extern "C"
