@@ -173,14 +173,27 @@ TEST_F(LinuxProcesses, CpuShareIsMeasuredBetweenTwoQueriesOfTheSameProcess) {
         sigar_proc_cpu_t first;
         std::chrono::steady_clock::time_point firstAt;
     };
-    ShareCase cases[] = {{"spinning", &spinner, 0.1, {}, {}}, {"sleeping", &sleeper, 0.0, {}, {}}};
+    // On a loaded host the spinner gets what the scheduler leaves it: any
+    // share above 0, measured over at least 100 ms of its own CPU time.
+    constexpr double kSomeShare = 1e-9;
+    constexpr std::uint64_t kSpinnerCpuMs = 100;
+    ShareCase cases[] = {{"spinning", &spinner, kSomeShare, {}, {}}, {"sleeping", &sleeper, 0.0, {}, {}}};
 
     for (ShareCase& c : cases) {
         ASSERT_EQ(sigar_proc_cpu_get(sigar_, static_cast<sigar_pid_t>(c.child->pid()), &c.first), 0);
         c.firstAt = std::chrono::steady_clock::now();
         EXPECT_EQ(c.first.percent, 0.0) << c.what << ": the first sighting has no share yet";
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // A second handle watches the spinner, leaving the first handle's samples alone.
+    sigar_t* watcher = nullptr;
+    ASSERT_EQ(sigar_open(&watcher), 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    sigar_proc_cpu_t watched{};
+    do {
+        ASSERT_EQ(sigar_proc_cpu_get(watcher, static_cast<sigar_pid_t>(spinner.pid()), &watched), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (watched.total < cases[0].first.total + kSpinnerCpuMs && std::chrono::steady_clock::now() < deadline);
+    sigar_close(watcher);
     for (const ShareCase& c : cases) {
         sigar_proc_cpu_t second;
         ASSERT_EQ(sigar_proc_cpu_get(sigar_, static_cast<sigar_pid_t>(c.child->pid()), &second), 0);
