@@ -5,8 +5,8 @@
 #define HOSTPROBE_SYSINFO_LINUX_LINUX_HANDLE_H
 
 #include "sysinfo/linux/net_dev_parser.h"
-#include "sysinfo/linux/proc_cpu_cache.h"
 #include "sysinfo/nt_library.h"
+#include "sysinfo/proc_cpu_cache.h"
 #include "sysinfo/sigar.h"
 
 #include <cstdint>
@@ -33,7 +33,7 @@ struct sigar_t {
     long pageSize = 4096;
     // Reads a clock in nanoseconds; tests replace it to step the wall clock.
     std::uint64_t (*readClockNs)(clockid_t clock) = &hp::sysinfo::linux_host::clockNs;
-    hp::sysinfo::linux_host::ProcCpuCache procCpu;
+    hp::sysinfo::ProcCpuCache procCpu;
     std::string scratch;  // reused buffer for /proc reads
     hp::sysinfo::NtLibrary ntLibrary;  // stays unloaded: Linux has no such library
     int netSocket = -1;   // for interface ioctls, opened on first use

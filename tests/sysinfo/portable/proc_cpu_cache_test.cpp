@@ -1,4 +1,4 @@
-#include "sysinfo/linux/proc_cpu_cache.h"
+#include "sysinfo/proc_cpu_cache.h"
 
 #include <gtest/gtest.h>
 
@@ -6,13 +6,13 @@
 
 namespace {
 
-using hp::sysinfo::linux_host::ProcCpuCache;
+using hp::sysinfo::ProcCpuCache;
 
 constexpr std::uint64_t kMs = 1000000;  // ns
 
 struct Query {
     sigar_pid_t pid;
-    std::uint64_t startTicks;
+    std::uint64_t startStamp;
     std::uint64_t cpuMs;
     std::uint64_t atNs;
     double share;
@@ -30,7 +30,7 @@ TEST(ProcCpuCache, ShareBetweenSuccessiveQueriesOfTheSameProcess) {
     };
     ProcCpuCache cache;
     for (const Query& q : queries) {
-        EXPECT_DOUBLE_EQ(cache.share(q.pid, q.startTicks, q.cpuMs, q.atNs), q.share)
+        EXPECT_DOUBLE_EQ(cache.share(q.pid, q.startStamp, q.cpuMs, q.atNs), q.share)
             << "pid " << q.pid << " at " << q.atNs / kMs << " ms";
     }
 }

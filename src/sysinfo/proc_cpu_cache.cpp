@@ -1,23 +1,23 @@
-#include "sysinfo/linux/proc_cpu_cache.h"
+#include "sysinfo/proc_cpu_cache.h"
 
 #include <algorithm>
 
-namespace hp::sysinfo::linux_host {
+namespace hp::sysinfo {
 namespace {
 
 constexpr double kNanosecondsPerMillisecond = 1e6;
 
 }  // namespace
 
-double ProcCpuCache::share(sigar_pid_t pid, std::uint64_t startTicks, std::uint64_t cpuMs,
+double ProcCpuCache::share(sigar_pid_t pid, std::uint64_t startStamp, std::uint64_t cpuMs,
                            std::uint64_t nowNs) {
-    const Sample current{startTicks, cpuMs, nowNs};
+    const Sample current{startStamp, cpuMs, nowNs};
     auto [slot, firstSighting] = samples_.try_emplace(pid, current);
     if (firstSighting) {
         return 0.0;
     }
     const Sample previous = slot->second;
-    if (previous.startTicks != startTicks) {
+    if (previous.startStamp != startStamp) {
         slot->second = current;
         return 0.0;
     }
@@ -44,4 +44,4 @@ void ProcCpuCache::keepOnly(const sigar_pid_t* listed, unsigned long count) {
     }
 }
 
-}  // namespace hp::sysinfo::linux_host
+}  // namespace hp::sysinfo

@@ -1,0 +1,207 @@
+// Network interfaces on Windows: adapters and their addresses from
+// GetAdaptersAddresses, named by their friendly names; 64-bit counters from
+// GetIfEntry2.
+// Winsock 2 before anything that includes windows.h, which would pull in the old one.
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <iphlpapi.h>
+#include <netioapi.h>
+
+#include "sysinfo/adapter_flags.h"
+#include "sysinfo/fixed_text.h"
+#include "sysinfo/ipv4_netmask.h"
+#include "sysinfo/record_lists.h"
+#include "sysinfo/windows/wide_text.h"
+#include "sysinfo/windows/windows_handle.h"
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+using namespace hp::sysinfo;
+using namespace hp::sysinfo::windows_host;
+
+static_assert(IF_TYPE_SOFTWARE_LOOPBACK == kIfTypeSoftwareLoopback &&
+                  static_cast<unsigned>(IfOperStatusUp) == kOperStatusUp &&
+                  static_cast<unsigned>(IfOperStatusTesting) == kOperStatusTesting &&
+                  static_cast<unsigned>(IfOperStatusDormant) == kOperStatusDormant,
+              "adapter facts as documented");
+
+namespace {
+
+constexpr ULONG kAdapterQueryFlags =
+    GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER;
+constexpr ULONG kFirstAdapterBytes = 16 * 1024;
+constexpr int kAdapterQueryAttempts = 4;
+
+class AdapterList {
+public:
+    int load() {
+        ULONG bytes = kFirstAdapterBytes;
+        for (int attempt = 0; attempt < kAdapterQueryAttempts; ++attempt) {
+            if (!reserve(bytes)) {
+                return ENOMEM;
+            }
+            bytes = static_cast<ULONG>(words_.size() * sizeof(std::uint64_t));
+            const ULONG status = GetAdaptersAddresses(AF_UNSPEC, kAdapterQueryFlags, nullptr, storage(), &bytes);
+            if (status == ERROR_SUCCESS || status == ERROR_NO_DATA) {
+                empty_ = status == ERROR_NO_DATA;
+                return 0;
+            }
+            if (status != ERROR_BUFFER_OVERFLOW) {
+                return static_cast<int>(status);
+            }
+        }
+        return ERROR_BUFFER_OVERFLOW;
+    }
+
+    // The adapters in the system's order; none when the host has none.
+    const IP_ADAPTER_ADDRESSES* first() const {
+        return empty_ ? nullptr : reinterpret_cast<const IP_ADAPTER_ADDRESSES*>(words_.data());
+    }
+
+    const IP_ADAPTER_ADDRESSES* find(const char* name) const {
+        for (const IP_ADAPTER_ADDRESSES* adapter = first(); adapter != nullptr; adapter = adapter->Next) {
+            if (nameOf(*adapter) == name) {
+                return adapter;
+            }
+        }
+        return nullptr;
+    }
+
+    static std::string nameOf(const IP_ADAPTER_ADDRESSES& adapter) {
+        return adapter.FriendlyName == nullptr ? std::string() : utf8Of(adapter.FriendlyName, wcslen(adapter.FriendlyName));
+    }
+
+private:
+    IP_ADAPTER_ADDRESSES* storage() { return reinterpret_cast<IP_ADAPTER_ADDRESSES*>(words_.data()); }
+
+    bool reserve(ULONG bytes) {
+        try {
+            words_.resize((bytes + sizeof(std::uint64_t) - 1) / sizeof(std::uint64_t));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        return true;
+    }
+
+    std::vector<std::uint64_t> words_;  // aligned for the records the query writes
+    bool empty_ = false;
+};
+
+// The first IPv4 address with its netmask, and the first IPv6 address.
+void fillAddresses(const IP_ADAPTER_ADDRESSES& adapter, sigar_net_interface_config_t& config) {
+    for (const IP_ADAPTER_UNICAST_ADDRESS* unicast = adapter.FirstUnicastAddress; unicast != nullptr;
+         unicast = unicast->Next) {
+        const sockaddr* address = unicast->Address.lpSockaddr;
+        if (address == nullptr) {
+            continue;
+        }
+        if (address->sa_family == AF_INET && config.address.family == SIGAR_AF_UNSPEC) {
+            const auto* inet = reinterpret_cast<const sockaddr_in*>(address);
+            config.address.family = SIGAR_AF_INET;
+            config.address.addr.in = inet->sin_addr.s_addr;
+            if (const auto mask = netmaskOfPrefix(unicast->OnLinkPrefixLength)) {
+                config.netmask.family = SIGAR_AF_INET;
+                config.netmask.addr.in = *mask;
+            }
+        } else if (address->sa_family == AF_INET6 && config.address6.family == SIGAR_AF_UNSPEC) {
+            const auto* inet6 = reinterpret_cast<const sockaddr_in6*>(address);
+            config.address6.family = SIGAR_AF_INET6;
+            std::memcpy(config.address6.addr.in6, &inet6->sin6_addr, sizeof config.address6.addr.in6);
+        }
+    }
+}
+
+// Loads the adapters and finds the one named `name`: 0, ENODEV or the query's status.
+int findAdapter(AdapterList& adapters, const char* name, const IP_ADAPTER_ADDRESSES*& adapter) {
+    if (const int status = adapters.load()) {
+        return status;
+    }
+    adapter = adapters.find(name);
+    return adapter == nullptr ? ENODEV : 0;
+}
+
+sigar_net_interface_stat_t countersOf(const MIB_IF_ROW2& row) {
+    sigar_net_interface_stat_t stat{};
+    stat.rx_packets = row.InUcastPkts + row.InNUcastPkts;
+    stat.tx_packets = row.OutUcastPkts + row.OutNUcastPkts;
+    stat.rx_errors = row.InErrors;
+    stat.tx_errors = row.OutErrors;
+    stat.rx_dropped = row.InDiscards;
+    stat.tx_dropped = row.OutDiscards;
+    stat.rx_bytes = row.InOctets;
+    stat.tx_bytes = row.OutOctets;
+    return stat;
+}
+
+}  // namespace
+
+extern "C" {
+
+int sigar_net_interface_list_get(sigar_t* sigar, sigar_net_interface_list_t* list) {
+    if (sigar == nullptr || list == nullptr) {
+        return EINVAL;
+    }
+    HandleLock lock(sigar->mutex);
+    markReleased(list);
+    AdapterList adapters;
+    if (const int status = adapters.load()) {
+        return status;
+    }
+    std::vector<std::string> names;
+    for (const IP_ADAPTER_ADDRESSES* adapter = adapters.first(); adapter != nullptr; adapter = adapter->Next) {
+        names.push_back(AdapterList::nameOf(*adapter));
+    }
+    return fillList(list, names);
+}
+
+int sigar_net_interface_list_destroy(sigar_t* sigar, sigar_net_interface_list_t* list) {
+    if (sigar == nullptr || list == nullptr) {
+        return EINVAL;
+    }
+    HandleLock lock(sigar->mutex);
+    releaseList(list);
+    return SIGAR_OK;
+}
+
+int sigar_net_interface_config_get(sigar_t* sigar, const char* name, sigar_net_interface_config_t* config) {
+    if (sigar == nullptr || name == nullptr || config == nullptr) {
+        return EINVAL;
+    }
+    HandleLock lock(sigar->mutex);
+    AdapterList adapters;
+    const IP_ADAPTER_ADDRESSES* adapter = nullptr;
+    if (const int status = findAdapter(adapters, name, adapter)) {
+        return status;
+    }
+    sigar_net_interface_config_t result{};
+    copyText(result.name, name);
+    result.flags = adapterFlags(adapter->IfType, adapter->OperStatus);
+    fillAddresses(*adapter, result);
+    *config = result;
+    return SIGAR_OK;
+}
+
+int sigar_net_interface_stat_get(sigar_t* sigar, const char* name, sigar_net_interface_stat_t* stat) {
+    if (sigar == nullptr || name == nullptr || stat == nullptr) {
+        return EINVAL;
+    }
+    HandleLock lock(sigar->mutex);
+    AdapterList adapters;
+    const IP_ADAPTER_ADDRESSES* adapter = nullptr;
+    if (const int status = findAdapter(adapters, name, adapter)) {
+        return status;
+    }
+    MIB_IF_ROW2 row{};
+    row.InterfaceLuid = adapter->Luid;
+    if (const DWORD status = GetIfEntry2(&row)) {
+        return static_cast<int>(status);
+    }
+    *stat = countersOf(row);
+    return SIGAR_OK;
+}
+
+}  // extern "C"
