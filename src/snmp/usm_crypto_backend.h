@@ -1,6 +1,7 @@
 // The cryptographic primitives the user-based security model is built on,
-// supplied by one backend per platform (usm_crypto_openssl.cpp on Linux). The
-// RFC 3414 procedures themselves live in usm_crypto.cpp, above this seam.
+// supplied by one backend per platform (usm_crypto_openssl.cpp on Linux,
+// usm_crypto_win32.cpp on Windows). The RFC 3414 procedures themselves live
+// in usm_crypto.cpp, above this seam.
 #pragma once
 
 #include <cstddef>

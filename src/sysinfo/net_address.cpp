@@ -2,8 +2,12 @@
 // backend. The buffer is emptied first so a failure leaves "".
 #include "sysinfo/sigar.h"
 
+#ifdef _WIN32
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
 #include <sys/socket.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
