@@ -1,7 +1,6 @@
 #include "agent_host/config.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +9,8 @@
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "../support/local_resources.h"
 
 namespace {
 
@@ -114,11 +115,9 @@ struct Outcome {
 class LoadXmlConfigTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "hp_cfg_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    ASSERT_FALSE(temp_.path().empty());
+    dir_ = temp_.path();
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   std::string write(const std::string& content, const std::string& name = "cfg.xml") {
     const fs::path path = dir_ / name;
@@ -136,6 +135,7 @@ class LoadXmlConfigTest : public ::testing::Test {
     return {loaded, ::testing::internal::GetCapturedStdout()};
   }
 
+  test_support::TempDir temp_{"hp_cfg"};
   fs::path dir_;
 };
 
