@@ -10,6 +10,9 @@ packages=(
   clang libclang-rt-14-dev
   snmp iproute2 procps python3
   python3-pysnmp4
+  # The Windows build and its run under Wine; Wine's bcrypt takes its ciphers
+  # from GnuTLS, which Wine's packages only recommend.
+  g++-mingw-w64-x86-64-posix wine wine64 libgnutls30
 )
 
 missing=()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs every test: the unit and end-to-end
 # tests, the unit tests again under AddressSanitizer + UndefinedBehaviorSanitizer,
-# the threaded tests under ThreadSanitizer, and the fuzz targets.
+# the threaded tests under ThreadSanitizer, the Windows build under Wine, and
+# the fuzz targets.
 # Usage: scripts/test.sh [--quick]   (--quick: the plain build and its tests only)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -35,6 +36,9 @@ cmake -S "$root" -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHOSTPROBE_SAN
 cmake --build build-tsan -j "$jobs" --target agent_framework_tests host_mib_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   run_ctest build-tsan -R '^(agent_framework_tests|host_mib_tests)\.'
+
+echo "== Windows build, tests under Wine"
+bash scripts/windows_test.sh build
 
 echo "== fuzzing"
 bash fuzz/run.sh "${HOSTPROBE_FUZZ_SECONDS:-60}"
