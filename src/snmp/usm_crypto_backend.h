@@ -24,6 +24,18 @@ inline std::size_t digest_length(Digest digest) { return digest == Digest::md5 ?
 // and logs an ERROR when a required algorithm is missing.
 bool ready();
 
+// For the backends' ready(): whether their context is complete, decided on the
+// first call, which also logs what is missing.
+template <class Context>
+bool complete_once(const Context& context) {
+  static const bool complete = [&context] {
+    const bool found_all = context.complete();
+    if (!found_all) context.log_what_is_missing();
+    return found_all;
+  }();
+  return complete;
+}
+
 // An incremental hash.
 class Hasher {
  public:

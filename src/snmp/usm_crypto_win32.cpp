@@ -86,15 +86,6 @@ const CngContext& context() {
   return instance;
 }
 
-bool context_ready() {
-  static const bool ready = [] {
-    const bool complete = context().complete();
-    if (!complete) context().log_what_is_missing();
-    return complete;
-  }();
-  return ready;
-}
-
 bool fits_ulong(std::size_t length) { return length <= ULONG_MAX; }
 
 // A hash object; with a key, an HMAC. CNG keeps the object's memory itself.
@@ -157,7 +148,7 @@ bool run_triple_des_cbc(BCRYPT_KEY_HANDLE key, bool encrypt, const unsigned char
 
 }  // namespace
 
-bool ready() { return context_ready(); }
+bool ready() { return complete_once(context()); }
 
 std::unique_ptr<Hasher> new_hasher(Digest digest) {
   if (!ready()) return nullptr;
