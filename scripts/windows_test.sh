@@ -26,7 +26,7 @@ export WINEPREFIX=$win_build/wine-prefix
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="winedbg.exe=d;mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
-mkdir -p "$logs"
+mkdir -p "$logs" "$WINEPREFIX"
 stop_wine() { wineserver -k >/dev/null 2>&1 || true; }
 trap stop_wine EXIT
 stop_wine
