@@ -30,8 +30,8 @@ mkdir -p "$logs" "$WINEPREFIX"
 stop_wine() { wineserver -k >/dev/null 2>&1 || true; }
 trap stop_wine EXIT
 stop_wine
-wineserver -p </dev/null >"$logs/wineserver.log" 2>&1
-"$win_build/wine_run.sh" wineboot -i >"$logs/wineboot.log" 2>&1
+wineserver -p </dev/null >"$logs/wineserver.log" 2>&1 || { cat "$logs/wineserver.log"; exit 1; }
+"$win_build/wine_run.sh" wineboot -i >"$logs/wineboot.log" 2>&1 || { cat "$logs/wineboot.log"; exit 1; }
 
 (cd "$win_build" && ctest --output-on-failure -j "$jobs" --timeout 600)
 

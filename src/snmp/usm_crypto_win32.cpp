@@ -28,9 +28,8 @@ BCRYPT_ALG_HANDLE open_algorithm(const wchar_t* name, ULONG flags) {
 BCRYPT_ALG_HANDLE open_cbc_cipher(const wchar_t* name) {
   BCRYPT_ALG_HANDLE handle = open_algorithm(name, 0);
   if (handle == nullptr) return nullptr;
-  const NTSTATUS status =
-      ::BCryptSetProperty(handle, BCRYPT_CHAINING_MODE, reinterpret_cast<PUCHAR>(const_cast<wchar_t*>(BCRYPT_CHAIN_MODE_CBC)),
-                          sizeof BCRYPT_CHAIN_MODE_CBC, 0);
+  auto* mode = reinterpret_cast<PUCHAR>(const_cast<wchar_t*>(BCRYPT_CHAIN_MODE_CBC));
+  const NTSTATUS status = ::BCryptSetProperty(handle, BCRYPT_CHAINING_MODE, mode, sizeof BCRYPT_CHAIN_MODE_CBC, 0);
   if (succeeded(status)) return handle;
   ::BCryptCloseAlgorithmProvider(handle, 0);
   return nullptr;
