@@ -11,6 +11,9 @@ packages=(
   snmp iproute2 iputils-ping procps python3
   systemd util-linux
   python3-pysnmp4
+  # The Windows build and its run under Wine; Wine's bcrypt takes its ciphers
+  # from GnuTLS, which Wine's packages only recommend.
+  g++-mingw-w64-x86-64-posix wine wine64 libgnutls30
 )
 
 missing=()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs every test: the unit and end-to-end
 # tests, the unit tests again under AddressSanitizer + UndefinedBehaviorSanitizer,
-# the threaded tests under ThreadSanitizer, and the fuzz targets.
+# the threaded tests under ThreadSanitizer, the Windows build under Wine, and
+# the fuzz targets.
 # Usage: scripts/test.sh [--quick]   (--quick: the plain build and its tests only)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -39,6 +40,9 @@ cmake --build build-tsan -j "$jobs" --target agent_framework_tests host_mib_test
   platform_systemd_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   run_ctest build-tsan -R '^(agent_framework_tests|host_mib_tests)\.|^agent_host_tests\.ServiceRun\.|^platform_systemd_tests\.SystemdDispatch\.'
+
+echo "== Windows build, tests under Wine"
+bash scripts/windows_test.sh build
 
 echo "== fuzzing"
 bash fuzz/run.sh "${HOSTPROBE_FUZZ_SECONDS:-60}"

@@ -20,7 +20,8 @@ class SnmpEngineID {
 };
 
 // The name of the local host; empty when the system does not tell it.
-// One implementation per platform (snmp_engine_id_posix.cpp).
+// One implementation per platform (snmp_engine_id_posix.cpp,
+// snmp_engine_id_win32.cpp).
 std::string local_host_name();
 
 }  // namespace Agentpp

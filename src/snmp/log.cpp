@@ -6,6 +6,10 @@
 #include <sstream>
 #include <thread>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace Snmp_pp {
 namespace {
 
@@ -68,10 +72,16 @@ std::string timeStamp() {
   return stamp;
 }
 
+// The system's own number for the thread, as its debuggers and process
+// viewers show it.
 const std::string& threadName() {
   thread_local const std::string name = [] {
     std::ostringstream text;
+#ifdef _WIN32
+    text << ::GetCurrentThreadId();
+#else
     text << std::this_thread::get_id();
+#endif
     return text.str();
   }();
   return name;

@@ -13,7 +13,8 @@ namespace socket_backend {
 using Handle = std::intptr_t;
 constexpr Handle kInvalidHandle = -1;
 
-// Process-wide start and end of the socket library (nothing on POSIX).
+// Process-wide start and end of the socket library (nothing on POSIX,
+// WSAStartup and WSACleanup on Windows).
 void startup();
 void cleanup();
 

@@ -1,6 +1,7 @@
 // The cryptographic primitives the user-based security model is built on,
-// supplied by one backend per platform (usm_crypto_openssl.cpp on Linux). The
-// RFC 3414 procedures themselves live in usm_crypto.cpp, above this seam.
+// supplied by one backend per platform (usm_crypto_openssl.cpp on Linux,
+// usm_crypto_win32.cpp on Windows). The RFC 3414 procedures themselves live
+// in usm_crypto.cpp, above this seam.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +23,18 @@ inline std::size_t digest_length(Digest digest) { return digest == Digest::md5 ?
 // Whether every primitive below is usable. The first call sets the backend up
 // and logs an ERROR when a required algorithm is missing.
 bool ready();
+
+// For the backends' ready(): whether their context is complete, decided on the
+// first call, which also logs what is missing.
+template <class Context>
+bool complete_once(const Context& context) {
+  static const bool complete = [&context] {
+    const bool found_all = context.complete();
+    if (!found_all) context.log_what_is_missing();
+    return found_all;
+  }();
+  return complete;
+}
 
 // An incremental hash.
 class Hasher {

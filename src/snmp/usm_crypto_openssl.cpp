@@ -86,15 +86,6 @@ const OpenSslContext& context() {
   return instance;
 }
 
-bool context_ready() {
-  static const bool ready = [] {
-    const bool complete = context().complete();
-    if (!complete) context().log_what_is_missing();
-    return complete;
-  }();
-  return ready;
-}
-
 class OpenSslHasher : public Hasher {
  public:
   explicit OpenSslHasher(Digest digest) : ctx_(EVP_MD_CTX_new()) {
@@ -144,7 +135,7 @@ bool run_des_cbc(EVP_CIPHER_CTX* ctx, bool encrypt, const unsigned char* key, co
 
 }  // namespace
 
-bool ready() { return context_ready(); }
+bool ready() { return complete_once(context()); }
 
 std::unique_ptr<Hasher> new_hasher(Digest digest) {
   if (!ready()) return nullptr;

@@ -11,6 +11,7 @@
 #include "agent_framework/mib_leaf.h"
 #include "agent_framework/persistence.h"
 #include "mib_fixture.h"
+#include "../support/local_resources.h"
 
 namespace {
 
@@ -31,11 +32,9 @@ MibGroup* make_group(const char* contact, const char* descr) {
 class MibPersistenceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/hp_mib_persistence_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder = std::string(pattern) + "/";
+    ASSERT_FALSE(dir.path().empty());
+    folder = dir.path() + "/";
   }
-  void TearDown() override { fs::remove_all(folder); }
 
   // Builds a Mib over folder, runs init and returns contact and description.
   std::vector<std::string> start_and_read(const char* contact, const char* descr) {
@@ -47,6 +46,7 @@ class MibPersistenceTest : public ::testing::Test {
     return render(harness.ask(make_pdu(sNMP_PDU_GET, {kContact, kDescr})));
   }
 
+  test_support::TempDir dir{"hp_mib_persistence"};
   std::string folder;
 };
 

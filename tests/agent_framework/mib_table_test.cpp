@@ -83,11 +83,16 @@ TEST(MibTableTest, DeletedThroughTheVoterBaseDestroysTheWholeTable) {
 TEST(MibLeafTest, SetValueKeepsTheLow32BitsWhateverTheOldSyntax) {
   MibLeaf leaf(Oidx("1.3.6.1.4.1.60000.1.1"), mib_read_only, new OctetStr("x"));
   EXPECT_FALSE(leaf.is_set());
-  const struct {
+  struct Case {
     long in;
     std::int32_t out;
-  } cases[] = {{0, 0}, {-1, -1}, {2147483647L, 2147483647}, {2147483648L, -2147483647 - 1},
-               {4294967296L + 5, 5}, {-4294967296L - 1, -1}};
+  };
+  std::vector<Case> cases = {{0, 0}, {-1, -1}, {2147483647L, 2147483647}, {-2147483647L - 1, -2147483647 - 1}};
+  // Where long is wider than 32 bits (not on 64-bit Windows).
+  if (sizeof(long) > 4) {
+    const long long wide[][2] = {{2147483648LL, -2147483647LL - 1}, {4294967296LL + 5, 5}, {-4294967296LL - 1, -1}};
+    for (const auto& w : wide) cases.push_back({static_cast<long>(w[0]), static_cast<std::int32_t>(w[1])});
+  }
   for (const auto& c : cases) {
     leaf.set_value(c.in);
     ASSERT_EQ(leaf.get_value().get_syntax(), sNMP_SYNTAX_INT32);

@@ -18,6 +18,7 @@
 #include "agent_framework/vacm.h"
 #include "snmp/log.h"
 #include "mib_fixture.h"
+#include "../support/local_resources.h"
 
 namespace Agentpp {
 namespace {
@@ -54,20 +55,13 @@ class LogCapture {
   CapturingLog* log_;  // owned by DefaultLog
 };
 
+// Persistence folders are named with their trailing separator.
 class TemporaryFolder {
  public:
-  TemporaryFolder() {
-    char pattern[] = "/tmp/hostprobe-persistence-XXXXXX";
-    path_ = mkdtemp(pattern);
-  }
-  ~TemporaryFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  std::string path() const { return path_ + "/"; }
+  std::string path() const { return dir_.path() + "/"; }
 
  private:
-  std::string path_;
+  test_support::TempDir dir_{"hostprobe-persistence"};
 };
 
 std::string read_file(const std::string& path) {

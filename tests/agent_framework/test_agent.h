@@ -1,7 +1,8 @@
 // A small agent for tests: a Mib with two workers, a request list on a UDP
-// port of 127.0.0.1 chosen by the system, the system and snmp groups, the
-// SNMPv1/v2c rows of the VACM, and a few groups shaped like the host
-// metrics MIB. A thread runs the receive loop until the agent goes.
+// port (by default one the system chooses), the system and snmp groups, the
+// SNMPv1/v2c rows of the VACM (on request also SNMPv3 users), and a few
+// groups shaped like the host metrics MIB. A thread runs the receive loop
+// until the agent goes.
 #pragma once
 
 #include <atomic>
@@ -15,10 +16,15 @@
 #include "agent_framework/mib_leaf.h"
 #include "agent_framework/mib_table.h"
 #include "agent_framework/request_list.h"
+#include "agent_framework/snmp_engine_id.h"
 #include "agent_framework/snmp_group.h"
 #include "agent_framework/snmpx.h"
 #include "agent_framework/system_group.h"
+#include "agent_framework/usm_mib.h"
+#include "agent_framework/usm_user_table.h"
 #include "agent_framework/vacm.h"
+#include "snmp/usm.h"
+#include "snmp/v3mp.h"
 
 namespace hp_test {
 
@@ -114,12 +120,37 @@ inline void add_v1v2c_access(Vacm& vacm) {
   vacm.addNewView(OctetStr("commonView"), Oidx("1.3.6.1.4"), OctetStr(""), view_included, storageType_nonVolatile);
 }
 
+// The SNMPv3 users of the test agent: "guest" without security and an
+// authPriv user with HMAC-SHA and DES, both reading "commonView". The pass
+// phrases are test values.
+constexpr const char* kGuestUser = "guest";
+constexpr const char* kPrivUser = "admin";
+constexpr const char* kPrivUserAuth = "test-auth-phrase";
+constexpr const char* kPrivUserPriv = "test-priv-phrase";
+
+inline void add_usm_users(Mib& mib, const OctetStr& engine_id) {
+  auto* users = new UsmUserTable();
+  users->addNewRow(kGuestUser, SNMP_AUTHPROTOCOL_NONE, SNMP_PRIVPROTOCOL_NONE, "", "", engine_id, false);
+  users->addNewRow(kPrivUser, SNMP_AUTHPROTOCOL_HMACSHA, SNMP_PRIVPROTOCOL_DES, kPrivUserAuth, kPrivUserPriv,
+                   engine_id, false);
+  mib.add(new usm_mib(users));
+}
+
+inline void add_usm_access(Vacm& vacm) {
+  vacm.addNewGroup(SNMP_SECURITY_MODEL_USM, kGuestUser, kGuestUser, storageType_volatile);
+  vacm.addNewGroup(SNMP_SECURITY_MODEL_USM, kPrivUser, kPrivUser, storageType_volatile);
+  vacm.addNewAccessEntry(kGuestUser, "", SNMP_SECURITY_MODEL_USM, SNMP_SECURITY_LEVEL_NOAUTH_NOPRIV, match_exact,
+                         "commonView", "", "commonView", storageType_nonVolatile);
+  vacm.addNewAccessEntry(kPrivUser, "", SNMP_SECURITY_MODEL_USM, SNMP_SECURITY_LEVEL_AUTH_PRIV, match_exact,
+                         "commonView", "", "commonView", storageType_nonVolatile);
+}
+
 class TestAgent {
  public:
-  // rows: rows of the rebuilt table.
-  explicit TestAgent(int rows = 3) {
-    int status = -1;
-    snmpx_ = new Snmpx(status, 0);
+  // rows: rows of the rebuilt table; port: 0 lets the system choose; with_v3:
+  // also serve SNMPv3 with the users above.
+  explicit TestAgent(int rows = 3, u_short port = 0, bool with_v3 = false) {
+    snmpx_ = new Snmpx(bind_status_, port);
     mib_ = new Mib();
     mib_->set_thread_pool(new ThreadPool(2));
     list_ = new RequestList();
@@ -127,8 +158,10 @@ class TestAgent {
     mib_->set_request_list(list_);
     list_->set_snmp(snmpx_);
     populate_test_mib(*mib_, rows);
+    if (with_v3) add_v3(port);
     vacm_ = new Vacm(*mib_);
     add_v1v2c_access(*vacm_);
+    if (v3mp_ != nullptr) add_usm_access(*vacm_);
     list_->set_vacm(vacm_);
     mib_->set_persistent_folder("");
     mib_->init();
@@ -143,12 +176,15 @@ class TestAgent {
     delete list_;
     Request::delete_lock_queue();
     delete snmpx_;
+    delete v3mp_;
     delete vacm_;
   }
 
   TestAgent(const TestAgent&) = delete;
   TestAgent& operator=(const TestAgent&) = delete;
 
+  // Whether the transport holds its port; a negative Snmp_pp::UdpStatus when not.
+  int bind_status() const { return bind_status_; }
   int port() const { return snmpx_->get_port(); }
 
  private:
@@ -164,7 +200,16 @@ class TestAgent {
     }
   }
 
+  void add_v3(u_short port) {
+    int status = 0;
+    v3mp_ = new v3MP(SnmpEngineID::create_engine_id(port), 1, status);
+    list_->set_v3mp(v3mp_);
+    add_usm_users(*mib_, v3mp_->get_local_engine_id());
+  }
+
+  int bind_status_ = -1;
   Snmpx* snmpx_ = nullptr;
+  v3MP* v3mp_ = nullptr;
   Mib* mib_ = nullptr;
   RequestList* list_ = nullptr;
   Vacm* vacm_ = nullptr;
@@ -173,7 +218,8 @@ class TestAgent {
 };
 
 // Runs one Net-SNMP command against the agent and returns what it printed
-// (standard output and error together).
+// (standard output and error together). One try of one second unless options
+// say otherwise.
 inline std::string run_tool(const std::string& tool, const std::string& options, int port, const std::string& operands) {
   const std::string command = "env HOME=/nonexistent SNMPCONFPATH=/nonexistent " + tool +
                               " -On -m '' -M /dev/null -r 0 -t 1 " + options + " 127.0.0.1:" +

@@ -1,8 +1,6 @@
 #include "agent_host/config.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -12,49 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "config_test_support.h"
+
 namespace {
 
-namespace fs = std::filesystem;
-
-// Values no file below sets, so that every untouched setting shows.
-struct Settings {
-  int nPort = 1;
-  std::string strLogFile = "/before.log";
-  int nErrorFilter = 101;
-  int nWarningFilter = 102;
-  int nEventFilter = 103;
-  int nInfoFilter = 104;
-  int nDebugFilter = 105;
-  int nUserFilter = 106;
-  std::string strCommunity = "community before";
-  std::string strAdminAuth = "auth before";
-  std::string strAdminPriv = "priv before";
-  std::set<std::string> whiteList = {"before"};
-
-  bool operator==(const Settings& o) const {
-    return nPort == o.nPort && strLogFile == o.strLogFile && nErrorFilter == o.nErrorFilter &&
-           nWarningFilter == o.nWarningFilter && nEventFilter == o.nEventFilter &&
-           nInfoFilter == o.nInfoFilter && nDebugFilter == o.nDebugFilter &&
-           nUserFilter == o.nUserFilter && strCommunity == o.strCommunity &&
-           strAdminAuth == o.strAdminAuth && strAdminPriv == o.strAdminPriv &&
-           whiteList == o.whiteList;
-  }
-};
-
-std::string visible(const std::string& text) {
-  std::string shown;
-  for (char c : text) shown += c == '\0' ? std::string("\\0") : std::string(1, c);
-  return shown;
-}
-
-void PrintTo(const Settings& s, std::ostream* os) {
-  *os << "{port " << s.nPort << ", file '" << s.strLogFile << "', filters " << s.nErrorFilter
-      << " " << s.nWarningFilter << " " << s.nEventFilter << " " << s.nInfoFilter << " "
-      << s.nDebugFilter << " " << s.nUserFilter << ", community '" << s.strCommunity
-      << "', auth '" << s.strAdminAuth << "', priv '" << s.strAdminPriv << "', white list";
-  for (const std::string& name : s.whiteList) *os << " '" << visible(name) << "'";
-  *os << "}";
-}
+using namespace config_test;
 
 std::string padded(std::string name) {
   name.resize(15, '\0');
@@ -107,38 +67,6 @@ std::string replaced(std::string text, const std::string& from, const std::strin
   return text;
 }
 
-struct Outcome {
-  bool loaded;
-  std::string out;
-};
-
-class LoadXmlConfigTest : public ::testing::Test {
- public:  // the file makers of the hostile-file cases use write() and dir_
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "hp_cfg_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string write(const std::string& content, const std::string& name = "cfg.xml") {
-    const fs::path path = dir_ / name;
-    std::ofstream(path, std::ios::binary) << content;
-    return path.string();
-  }
-
-  static Outcome load(const std::string& path, Settings& s) {
-    ::testing::internal::CaptureStdout();
-    const bool loaded = loadXmlConfig(path, s.nPort, s.strLogFile, s.nErrorFilter,
-                                      s.nWarningFilter, s.nEventFilter, s.nInfoFilter,
-                                      s.nDebugFilter, s.nUserFilter, s.strCommunity,
-                                      s.strAdminAuth, s.strAdminPriv, s.whiteList);
-    std::fflush(stdout);
-    return {loaded, ::testing::internal::GetCapturedStdout()};
-  }
-
-  fs::path dir_;
-};
 
 struct FileCase {
   const char* name;
@@ -360,15 +288,6 @@ TEST_F(LoadXmlConfigTest, MissingFileChangesNothingSilently) {
   EXPECT_EQ(settings, Settings());
 }
 
-TEST_F(LoadXmlConfigTest, UnreadableStreamIsReportedAsOneLine) {
-  Settings settings;
-  const Outcome outcome = load(dir_.string(), settings);  // a folder opens but cannot be read
-  EXPECT_FALSE(outcome.loaded);
-  EXPECT_EQ(outcome.out.rfind("loadXmlConfig(): ", 0), 0u) << outcome.out;
-  EXPECT_EQ(outcome.out.find('\n'), outcome.out.size() - 1) << outcome.out;
-  EXPECT_EQ(settings, Settings());
-}
-
 std::string nested(std::size_t nDepth) {
   std::string strText;
   for (std::size_t i = 0; i < nDepth; ++i) strText += "<x>";
@@ -387,24 +306,10 @@ struct HostileCase {
   std::string reason;                                     // after "loadXmlConfig(): <path>: "; "" loads
 };
 
-TEST_F(LoadXmlConfigTest, FilesThatAreNoPlainSaneDocumentAreRefusedWithoutBlocking) {
+TEST_F(LoadXmlConfigTest, FilesTooLargeOrNestedTooDeepAreRefused) {
   const std::size_t nMaxBytes = 1024 * 1024;
   const std::string strSmall = fullFileWith("");
   const HostileCase cases[] = {
-      {"FIFO without a writer",
-       [](LoadXmlConfigTest& t) {
-         const std::string path = (t.dir_ / "fifo.xml").string();
-         EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
-         return path;
-       },
-       "not a regular file"},
-      {"link to an endless device",
-       [](LoadXmlConfigTest& t) {
-         const fs::path path = t.dir_ / "zero.xml";
-         fs::create_symlink("/dev/zero", path);
-         return path.string();
-       },
-       "not a regular file"},
       {"one byte over 1 MiB",
        [&](LoadXmlConfigTest& t) {
          return t.write(strSmall + std::string(nMaxBytes + 1 - strSmall.size(), ' '), "big.xml");

@@ -4,11 +4,16 @@
 
 #include <filesystem>
 
+#include "platform/path.h"
+
 namespace {
 
 TEST(ModuleDir, IsTheRealExecutablesFolderWithItsSeparator) {
-  const std::filesystem::path exe = std::filesystem::canonical("/proc/self/exe");
-  EXPECT_EQ(getModuleDir(), exe.parent_path().string() + "/");
+  const std::string directory = getModuleDir();
+  ASSERT_FALSE(directory.empty());
+  EXPECT_EQ(directory.back(), platform::kPathSeparator);
+  EXPECT_TRUE(std::filesystem::is_regular_file(directory + "agent_host_tests" HOSTPROBE_EXECUTABLE_SUFFIX))
+      << directory;
 }
 
 }  // namespace

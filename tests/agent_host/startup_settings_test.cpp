@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "agent_test_support.h"
 #include "snmp/log.h"
@@ -20,7 +22,13 @@ class InstalledLog : public testing::Test {
     Snmp_pp::DefaultLog::init(new Snmp_pp::AgentLogImpl(dir_.file("test.log").c_str()));
   }
   void TearDown() override { Snmp_pp::DefaultLog::cleanup(); }
-  std::string logText() const { return readFile(dir_.file("test.log")); }
+  // Read as text, so the log's line ends read as "\n" on every platform.
+  std::string logText() const {
+    std::ifstream in(dir_.file("test.log"));
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
 
   AgentDir dir_;
 };

@@ -332,6 +332,8 @@ TEST_F(ProcessGroupTest, ReaderNeverSeesAHalfBuiltTable) {
       ++nReads;
     }
   });
+  // The scans are quick; let the reader be running before they start.
+  while (nReads.load() == 0) std::this_thread::yield();
   for (int nScan = 0; nScan < kScans; ++nScan) {
     {
       auto script = m_host.edit();

@@ -79,7 +79,8 @@ TEST(JoinProcArgs, LeavesOutTheProgramAndPutsOneBlankBetweenArguments) {
   for (const ArgsCase& c : cases) {
     std::vector<char*> pointers;
     for (const std::string& arg : c.args) pointers.push_back(const_cast<char*>(arg.c_str()));
-    sigar_proc_args_t args{pointers.size(), pointers.size(), pointers.empty() ? nullptr : pointers.data()};
+    const auto count = static_cast<decltype(sigar_proc_args_t::number)>(pointers.size());
+    sigar_proc_args_t args{count, count, pointers.empty() ? nullptr : pointers.data()};
     joinProcArgs(args, strText);
     EXPECT_EQ(strText, c.strText);
   }

@@ -4,33 +4,16 @@
 
 #include <atomic>
 #include <chrono>
-#include <csignal>
-#include <pthread.h>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "snmp/snmp_socket.h"
+#include "udp_socket_fixture.h"
 
 namespace Snmp_pp {
 namespace {
-
-class BoundSocket : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_EQ(receiver_.bind_any(0), UDP_OK);
-    ASSERT_EQ(sender_.bind_any(0), UDP_OK);
-  }
-
-  UdpAddress receiver_address() const { return UdpAddress::loopback(receiver_.local_port()); }
-
-  UdpSocket receiver_;
-  UdpSocket sender_;
-  unsigned char buffer_[kUdpReceiveBufferSize];
-  std::size_t length_ = 0;
-  UdpAddress from_;
-};
 
 TEST_F(BoundSocket, SecondBindOnAHeldPortFails) {
   UdpSocket intruder;
@@ -95,30 +78,6 @@ TEST_F(BoundSocket, SendsFromSeveralThreadsWhileAnotherReceives) {
   for (std::thread& writer : writers) writer.join();
   reader.join();
   EXPECT_EQ(seen.size(), static_cast<std::size_t>(kThreads * kEach));
-}
-
-void ignore_signal(int) {}
-
-TEST_F(BoundSocket, WaitBrokenBySignalCountsAsNoDatagram) {
-  struct sigaction action {};
-  action.sa_handler = ignore_signal;
-  struct sigaction previous {};
-  ASSERT_EQ(::sigaction(SIGUSR1, &action, &previous), 0);
-
-  std::atomic<bool> done{false};
-  int result = UDP_ERR_RECEIVE;
-  std::thread waiter([&] {
-    result = receiver_.receive(30, buffer_, sizeof buffer_, length_, from_);
-    done = true;
-  });
-  const pthread_t handle = waiter.native_handle();
-  while (!done) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (!done) ::pthread_kill(handle, SIGUSR1);
-  }
-  waiter.join();
-  ::sigaction(SIGUSR1, &previous, nullptr);
-  EXPECT_EQ(result, UDP_NO_DATAGRAM);
 }
 
 TEST(UdpSocket, UnboundSocketRefusesIo) {

@@ -3,30 +3,33 @@
 // end-to-end tests.
 #pragma once
 
-#include <arpa/inet.h>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <netinet/in.h>
+#include <random>
 #include <sstream>
 #include <string>
-#include <sys/socket.h>
-#include <unistd.h>
-#include <vector>
+#include <system_error>
+
+#include "snmp/udp_socket.h"
 
 namespace test_support {
 
-// A fresh folder "<prefix>-XXXXXX" under the system's temporary folder,
-// removed with everything in it when the object goes.
+// A fresh folder "<prefix>-<random>" under the system's temporary folder
+// (TMPDIR or TEMP), removed with everything in it when the object goes.
 class TempDir {
  public:
   explicit TempDir(const std::string& prefix) {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/" + prefix + "-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (mkdtemp(buffer.data())) path_ = buffer.data();
+    std::error_code error;
+    const std::filesystem::path base = std::filesystem::temp_directory_path(error);
+    if (error) return;
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+      char suffix[16];
+      std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
+      const std::filesystem::path candidate = base / (prefix + "-" + suffix);
+      if (std::filesystem::create_directory(candidate, error)) path_ = candidate.string();
+    }
   }
   ~TempDir() {
     if (path_.empty()) return;
@@ -58,26 +61,14 @@ inline void writeFile(const std::string& path, const std::string& text) {
 // goes, as another program holding the port would.
 class HeldUdpPort {
  public:
-  HeldUdpPort() : fd_(socket(AF_INET, SOCK_DGRAM, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
-    socklen_t length = sizeof address;
-    if (fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-      port_ = ntohs(address.sin_port);
-    }
+  HeldUdpPort() {
+    if (socket_.bind_any(0) == Snmp_pp::UDP_OK) port_ = socket_.local_port();
   }
-  ~HeldUdpPort() {
-    if (fd_ >= 0) close(fd_);
-  }
-  HeldUdpPort(const HeldUdpPort&) = delete;
-  HeldUdpPort& operator=(const HeldUdpPort&) = delete;
 
   int port() const { return port_; }
 
  private:
-  int fd_;
+  Snmp_pp::UdpSocket socket_;
   int port_ = -1;
 };
 
@@ -88,7 +79,7 @@ inline int freeUdpPort() {
 }
 
 // Whether some socket is bound to this UDP port on any IPv4 address; read from
-// the kernel's table, so the check never takes the port itself.
+// the Linux kernel's table, so the check never takes the port itself.
 inline bool isUdpPortBound(int port) {
   std::ifstream table("/proc/net/udp");
   std::string line;

@@ -3,7 +3,11 @@
 #include "sysinfo/file_system_types.h"
 #include "sysinfo/fixed_text.h"
 
+#ifdef _WIN32
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
+#endif
 
 #include <algorithm>
 #include <cstring>

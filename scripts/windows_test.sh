@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# The Windows stage: cross-compiles every library, test program and the test
+# agent for 64-bit Windows (MinGW-w64), runs the tests under Wine through
+# CTest, then queries the Windows test agent from this side with Net-SNMP's
+# tools (the outcome tables, a second agent on its port, 20,000 hostile
+# datagrams). The driving end-to-end test comes from the Linux build.
+# Usage: scripts/windows_test.sh [Linux build folder, default build]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+jobs=$(nproc)
+linux_build=$root/${1:-build}
+win_build=$root/build-windows
+logs=$win_build/stage-logs
+
+cmake -S "$root" -B "$win_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DCMAKE_CXX_FLAGS=-Werror \
+  -DHOSTPROBE_BENCH=OFF >/dev/null
+cmake --build "$win_build" -j "$jobs"
+cmake --build "$linux_build" -j "$jobs" --target e2e_tests
+
+# A private, headless prefix in the build folder. The persistent server keeps
+# Wine's services up for the whole stage, so a program starts in a fraction
+# of a second and no service holds a test's output pipe open.
+export WINEPREFIX=$win_build/wine-prefix
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="winedbg.exe=d;mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+mkdir -p "$logs" "$WINEPREFIX"
+stop_wine() { wineserver -k >/dev/null 2>&1 || true; }
+trap stop_wine EXIT
+stop_wine
+wineserver -p </dev/null >"$logs/wineserver.log" 2>&1 || { cat "$logs/wineserver.log"; exit 1; }
+"$win_build/wine_run.sh" wineboot -i >"$logs/wineboot.log" 2>&1 || { cat "$logs/wineboot.log"; exit 1; }
+
+(cd "$win_build" && ctest --output-on-failure -j "$jobs" --timeout 600)
+
+HOSTPROBE_TEST_AGENT="$win_build/wine_run.sh $win_build/tests/agent_framework/test_agent.exe" \
+  "$linux_build/tests/e2e/e2e_tests" --gtest_filter='TestAgentProgramE2e.*' </dev/null >"$logs/agent_e2e.log" 2>&1 ||
+  { cat "$logs/agent_e2e.log"; exit 1; }
+tail -n 1 "$logs/agent_e2e.log"
