@@ -12,6 +12,7 @@ using test_support::freeUdpPort;
 using test_support::HeldUdpPort;
 using test_support::isUdpPortBound;
 using test_support::readFile;
+using test_support::readTextFile;
 using test_support::writeFile;
 
 // A fresh folder standing in for the executable's directory, removed at the end.

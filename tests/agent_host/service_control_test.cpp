@@ -20,7 +20,7 @@ const std::string OPEN_TO_TEST = "OpenServiceA(manager, [zph_snmp_agent], 0x1)";
 const std::string OPEN_TO_REMOVE = "OpenServiceA(manager, [zph_snmp_agent], 0x10024)";
 const std::string CREATE =
     "CreateServiceA(manager, [zph_snmp_agent], [zph_snmp_agent], 0xF01FF, 0x10, 0x2, 0x1, "
-    "[\"/opt/agent dir//hostprobe\" -s], null, null, null, null, null)";
+    "[\"/opt/agent dir//hostprobe" HOSTPROBE_EXECUTABLE_SUFFIX "\" -s], null, null, null, null, null)";
 const std::string DESCRIBE = "ChangeServiceConfig2A(created, 0x1, [The SNMP agent of ZPH.])";
 const std::string QUERY = "QueryServiceStatus(service)";
 const std::string STOP = "ControlService(service, 0x1)";

@@ -61,7 +61,7 @@ class ServiceRun : public testing::Test {
     g_bStop.store(false);
   }
   void install(FakeScm& fake) { platform::installScm(&fake); }
-  std::string logText() const { return agent_test::readFile(dir_.file("hostprobe.log")); }
+  std::string logText() const { return agent_test::readTextFile(dir_.file("hostprobe.log")); }
 
   AgentDir dir_;
   int nPort_ = agent_test::freeUdpPort();

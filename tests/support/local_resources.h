@@ -52,6 +52,15 @@ inline std::string readFile(const std::string& path) {
   return text.str();
 }
 
+// A file written in text mode (the log), read back the same way, so Windows'
+// CR LF line ends come back as '\n'.
+inline std::string readTextFile(const std::string& path) {
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 inline void writeFile(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << text;

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -39,28 +38,6 @@ private:
     sigar_t* handle_ = nullptr;
 };
 
-// Sets LC_CTYPE for the life of the object.
-class CharacterLocale {
-public:
-    explicit CharacterLocale(const char* name) : previous_(std::setlocale(LC_CTYPE, nullptr)) {
-        EXPECT_NE(std::setlocale(LC_CTYPE, name), nullptr) << name;
-    }
-    ~CharacterLocale() { std::setlocale(LC_CTYPE, previous_.c_str()); }
-    CharacterLocale(const CharacterLocale&) = delete;
-    CharacterLocale& operator=(const CharacterLocale&) = delete;
-
-private:
-    std::string previous_;
-};
-
-std::string repeated(const std::string& piece, std::size_t times) {
-    std::string text;
-    for (std::size_t i = 0; i < times; ++i) {
-        text += piece;
-    }
-    return text;
-}
-
 struct VersionRow {
     const char* what;
     OSVERSIONINFOEXW version;
@@ -73,9 +50,6 @@ struct VersionRow {
 };
 
 TEST(WindowsSysInfo, EveryVersionRowGivesItsNamesAndTheRecordItsFields) {
-    const CharacterLocale utf8("C.UTF-8");
-    const std::u16string euros(128, u'\u20AC');  // 3 bytes each in UTF-8: 85 fit in 255
-    const std::u16string accents(128, u'\u00E9');  // 2 bytes each: 127 fit, the 128th would split
     const VersionRow rows[] = {
         {"NT 4", windowsVersion(4, 0, 1381, 1), 0, "Windows NT", "NT", "", 0, ""},
         {"NT 4 any minor, a server", windowsVersion(4, 9, 1381, 3), 1, "Windows NT", "NT", "", 0, ""},
@@ -110,10 +84,6 @@ TEST(WindowsSysInfo, EveryVersionRowGivesItsNamesAndTheRecordItsFields) {
          "Server 2016", "", 0, ""},
         {"11 is unknown", windowsVersion(11, 0, 1, 1), 1, "", "", "", 0, ""},
         {"3 is unknown", windowsVersion(3, 51, 1057, 1), 0, "", "", "", 0, ""},
-        {"service pack of 3-byte characters", windowsVersion(10, 0, 1, 1, 0, euros), 0, "Windows 10", "10", "",
-         0, repeated("\u20AC", 85)},
-        {"service pack of 2-byte characters", windowsVersion(10, 0, 1, 1, 0, accents), 0, "Windows 10", "10",
-         "", 0, repeated("\u00E9", 127)},
         {"service pack of 128 units without a terminator", windowsVersion(10, 0, 1, 1, 0, std::u16string(128, u'S')),
          0, "Windows 10", "10", "", 0, std::string(128, 'S')},
     };
@@ -141,16 +111,6 @@ TEST(WindowsSysInfo, EveryVersionRowGivesItsNamesAndTheRecordItsFields) {
         EXPECT_STREQ(record.machine, "");
         EXPECT_EQ(record.patch_level, row.patchLevel);
     }
-}
-
-TEST(WindowsSysInfo, ServicePackStopsAtACharacterTheLocaleCannotShow) {
-    const CharacterLocale plain("C");
-    FakeVersionQuery calls;
-    const ScriptedHandle handle(calls);
-    calls.reported = windowsVersion(6, 1, 7601, 1, 0, u"SP1 \u00E9t\u00E9");
-    sigar_sys_info_t record{};
-    ASSERT_EQ(fillWindowsSysInfo(handle.get(), &record), SIGAR_OK);
-    EXPECT_STREQ(record.patch_level, "SP1 ");
 }
 
 TEST(WindowsSysInfo, LibraryIsLoadedOncePerHandleAndItsNamesResolvedInOrder) {

@@ -1,5 +1,6 @@
 // The Windows form of the system-information query on this backend's handle,
-// with the platform's own version-query calls.
+// with the platform's own version-query calls, where no Windows system library
+// exists.
 #include "sysinfo/windows_sys_info.h"
 
 #include <gtest/gtest.h>
@@ -13,9 +14,6 @@ using hp::sysinfo::fillWindowsSysInfo;
 using hp::sysinfo::windowsSysInfoGet;
 
 TEST(WindowsSysInfo, ThePlatformsOwnCallsFindNoSystemLibraryOutsideWindows) {
-#ifdef _WIN32
-    GTEST_SKIP() << "Windows has the library";
-#endif
     sigar_t* handle = nullptr;
     ASSERT_EQ(sigar_open(&handle), SIGAR_OK);
     sigar_sys_info_t record{};
