@@ -7,8 +7,15 @@
 #     (table_walk_agent) next to snmpd's hrSWRunTable, with the host topped up
 #     to 2,000 processes by sleepers; and, for the process table's own target,
 #     hostprobe's process table (1.3.6.1.4.1.60000.6.7) over the same processes.
-# Prints requests per second, p50/p99 latency and the ratio hostprobe/snmpd.
-# Targets: v2c >= 3x snmpd at 16 outstanding and >= 2x at 1; v3 authPriv >= 2x at 16.
+# Prints requests per second, p50/p99 latency and the agent's CPU time per
+# request (or per walk) for both agents, with the ratio hostprobe/snmpd, and
+# hostprobe's idle CPU share and resident memory with the host topped up.
+# Agent CPU is the sum of the agent's threads' CPU time (/proc/<pid>/task/*/
+# schedstat, nanoseconds) before and after each generator run or walk.
+# Targets: v2c >= 3x snmpd at 16 outstanding and >= 2x at 1; v3 authPriv >= 2x at 16;
+# CPU per request at most half of snmpd's at 16 outstanding and at most snmpd's at 1;
+# the process table walk at most half of snmpd's CPU and 0.7x its time;
+# idle at most 0.1 % of one core, resident memory at most 16 MB.
 #
 # Usage: bench/snmp_load/run.sh [build-dir]     (default build/bench-snmp-load)
 # Environment:
@@ -145,10 +152,29 @@ wait_for_quiet() {
   done
 }
 
+# CPU time of every thread of a process so far, in nanoseconds.
+agent_cpu_ns() {  # pid
+  cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ns += $1} END {printf "%.0f", ns}'
+}
+
 median() { sort -g | awk '{v[NR] = $1} END {if (NR) print v[int((NR + 1) / 2)]; else print 0}'; }
 
-# One generator run; prints "rps p50 p99" (zeros when nothing was answered).
-load_run() {  # port version outstanding processes
+# "rps p50 p99 cpu" of one generator line, cpu being the agent's CPU
+# microseconds per request answered (warm-up requests included); zeros
+# when nothing was answered.
+run_figures() {  # line cpu-ns warmup
+  awk -v cpu="$2" -v warmup="$3" '{
+    for (i = 1; i <= NF; i++) { split($i, kv, "="); f[kv[1]] = kv[2] }
+    n = f["answered"] + warmup
+    if (f["rps"] == "" || f["answered"] == 0) print "0 0 0 0"
+    else printf "%s %s %s %.1f\n", f["rps"], f["p50_us"], f["p99_us"], cpu / 1000 / n
+  }' <<<"$1"
+}
+
+# One generator run; prints "rps p50 p99 cpu-us-per-request".
+load_run() {  # pid port version outstanding processes
+  local pid=$1
+  shift
   local args=(--target "127.0.0.1:$1" --outstanding "$3" --processes "$4" --seconds "$run_seconds"
               --requests "$max_requests" --warmup 2000)
   if [ "$2" = 3 ]; then
@@ -156,20 +182,22 @@ load_run() {  # port version outstanding processes
   else
     args+=(--version 2c --community "$community" --spin "${SPIN:-0}")
   fi
-  local line
+  local line before
   wait_for_quiet
+  before=$(agent_cpu_ns "$pid")
   line=$("${on_client_cpus[@]}" "$generator" "${args[@]}" 2>>"$work/generator.err" || true)
   echo "$line" >>"$work/generator.log"
-  sed -n 's/^rps=\([0-9.]*\) p50_us=\([0-9.]*\) p99_us=\([0-9.]*\).*/\1 \2 \3/p' <<<"$line" | grep . || echo "0 0 0"
+  run_figures "$line" $(($(agent_cpu_ns "$pid") - before)) 2000
 }
 
-bulk_run() {  # port oid
-  local line
+bulk_run() {  # pid port oid
+  local line before
   wait_for_quiet
-  line=$("${on_client_cpus[@]}" "$generator" --target "127.0.0.1:$1" --community "$community" --bulk "$2" --max-repetitions 25 \
+  before=$(agent_cpu_ns "$1")
+  line=$("${on_client_cpus[@]}" "$generator" --target "127.0.0.1:$2" --community "$community" --bulk "$3" --max-repetitions 25 \
     --seconds "$run_seconds" --requests "$max_requests" --warmup 200 --spin "${SPIN:-0}" 2>>"$work/generator.err" || true)
   echo "$line" >>"$work/generator.log"
-  sed -n 's/^rps=\([0-9.]*\) p50_us=\([0-9.]*\) p99_us=\([0-9.]*\).*/\1 \2 \3/p' <<<"$line" | grep . || echo "0 0 0"
+  run_figures "$line" $(($(agent_cpu_ns "$1") - before)) 200
 }
 
 perf_pids=()
@@ -180,10 +208,15 @@ perf_during() {  # pid seconds label
   perf_pids+=("$!")
 }
 
-# Sets hp_rps hp_p50 hp_p99 sd_rps sd_p50 sd_p99 to the medians of the runs.
+# Sets hp_rps hp_p50 hp_p99 hp_cpu sd_rps sd_p50 sd_p99 sd_cpu to the medians
+# of the runs in which requests were answered.
+answered_medians() {  # case-file
+  grep -v '^0 ' "$1" >"$1.answered" || true
+  for c in 1 2 3 4; do cut -d' ' -f$c "$1.answered" | median; done | xargs
+}
 read_case_medians() {
-  read -r hp_rps hp_p50 hp_p99 <<<"$(for c in 1 2 3; do cut -d' ' -f$c "$work/case.hostprobe" | median; done | xargs)"
-  read -r sd_rps sd_p50 sd_p99 <<<"$(for c in 1 2 3; do cut -d' ' -f$c "$work/case.snmpd" | median; done | xargs)"
+  read -r hp_rps hp_p50 hp_p99 hp_cpu <<<"$(answered_medians "$work/case.hostprobe")"
+  read -r sd_rps sd_p50 sd_p99 sd_cpu <<<"$(answered_medians "$work/case.snmpd")"
 }
 
 # Runs one case on both agents, alternating who goes first; sets
@@ -198,9 +231,9 @@ measure_case() {  # label version outstanding processes
     for agent in "${order[@]}"; do
       if [ "$agent" = hostprobe ]; then
         [ "$1" = "v2c-16" ] && perf_during "$hostprobe_pid" "$run_seconds" "$1-$round"
-        load_run "$hostprobe_port" "$2" "$3" "$4" >>"$work/case.hostprobe"
+        load_run "$hostprobe_pid" "$hostprobe_port" "$2" "$3" "$4" >>"$work/case.hostprobe"
       else
-        load_run "$snmpd_port" "$2" "$3" "$4" >>"$work/case.snmpd"
+        load_run "$snmpd_pid" "$snmpd_port" "$2" "$3" "$4" >>"$work/case.snmpd"
       fi
     done
   done
@@ -214,8 +247,8 @@ measure_bulk() {
   : >"$work/case.snmpd"
   local round
   for round in $(seq "$rounds"); do
-    bulk_run "$table_agent_port" "$table_oid.1" >>"$work/case.hostprobe"
-    bulk_run "$snmpd_port" "$hrswrun_oid.1.1" >>"$work/case.snmpd"
+    bulk_run "$table_agent_pid" "$table_agent_port" "$table_oid.1" >>"$work/case.hostprobe"
+    bulk_run "$snmpd_pid" "$snmpd_port" "$hrswrun_oid.1.1" >>"$work/case.snmpd"
   done
   read_case_medians
 }
@@ -223,27 +256,36 @@ measure_bulk() {
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b > 0) printf "%.2f", a / b; else print "n/a"}'; }
 verdict() { awk -v r="$1" -v t="$2" 'BEGIN {if (r == "n/a") print "n/a"; else if (r + 0 >= t) print "met"; else print "MISSED"}'; }
 
-row_format='%-30s %10s %8s %8s %10s %8s %8s %6s  %s'
+row_format='%-30s %10s %8s %8s %9s %10s %8s %8s %9s %6s %6s  %s'
 results=()
 add_row() {
   results+=("$(printf "$row_format" "$@")")
   echo "${results[-1]}"
 }
 
-# A row of the last measured case; target: the ratio to reach, or a note.
-add_load_row() {  # label target-or-note
-  local r note=$2
+# Whether ratio is at most limit.
+verdict_at_most() { awk -v r="$1" -v t="$2" 'BEGIN {if (r == "n/a") print "n/a"; else if (r + 0 <= t) print "met"; else print "MISSED"}'; }
+
+# A row of the last measured case; targets: the rate ratio to reach and the
+# CPU ratio (ours over snmpd's) not to exceed, or a note.
+add_load_row() {  # label rate-target-or-note [cpu-target]
+  local r c note=$2
   r=$(ratio "$hp_rps" "$sd_rps")
+  c=$(ratio "$hp_cpu" "$sd_cpu")
   [[ "$2" =~ ^[0-9.]+$ ]] && note=">=${2}x $(verdict "$r" "$2")"
-  add_row "$1" "$(printf %.0f "$hp_rps")" "$hp_p50" "$hp_p99" "$(printf %.0f "$sd_rps")" "$sd_p50" "$sd_p99" "$r" "$note"
+  [ -n "${3:-}" ] && note="$note; cpu <=${3}x $(verdict_at_most "$c" "$3")"
+  add_row "$1" "$(printf %.0f "$hp_rps")" "$hp_p50" "$hp_p99" "$hp_cpu us" "$(printf %.0f "$sd_rps")" "$sd_p50" "$sd_p99" \
+    "$sd_cpu us" "$r" "$c" "$note"
 }
 
-# A row of walk times: hostprobe side name, snmpd side name; the ratio is snmpd's time over ours.
-add_walk_row() {  # label ours-ms ours-rows ours-vbs snmpd-ms snmpd-rows snmpd-vbs target-or-note
-  local r note=$8
+# A row of walk times and CPU: the time ratio is snmpd's time over ours, the
+# CPU ratio ours over snmpd's.
+add_walk_row() {  # label ours-ms ours-cpu-ms ours-rows snmpd-ms snmpd-cpu-ms snmpd-rows [time-target cpu-target]
+  local r c note="${8:-}"
   r=$(ratio "$5" "$2")
-  [[ "$8" =~ ^[0-9.]+$ ]] && note=">=${8}x $(verdict "$r" "$8")"
-  add_row "$1" "$2 ms" "$3 rows" "$4 vb" "$5 ms" "$6 rows" "$7 vb" "$r" "$note"
+  c=$(ratio "$3" "$6")
+  [ -n "${9:-}" ] && note="time <=$8x snmpd's $(verdict_at_most "$(ratio "$2" "$5")" "$8"); cpu <=${9}x $(verdict_at_most "$c" "$9")"
+  add_row "$1" "$2 ms" "$4 rows" "" "$3 ms" "$5 ms" "$7 rows" "" "$6 ms" "$r" "$c" "$note"
 }
 
 # Tops the host up to $rows processes with sleepers (ended by pid on exit).
@@ -260,21 +302,25 @@ wait_for_process_count() {
 }
 
 # One timed walk of a subtree, its output kept in $work/walk-<name>.out;
-# appends the microseconds it took to $work/walk-<name>.times.
-time_walk() {  # name port subtree
-  local start end
+# appends the microseconds it took to $work/walk-<name>.times and the
+# agent's CPU microseconds to $work/walk-<name>.cpu.
+time_walk() {  # name pid port subtree
+  local start end cpu
+  cpu=$(agent_cpu_ns "$2")
   start=$(date +%s%N)
-  "${tool_env[@]}" timeout 120 "${on_client_cpus[@]}" snmpbulkwalk "${v2c_tool[@]}" -Cr25 -t 5 -r 0 "127.0.0.1:$2" "$3" \
+  "${tool_env[@]}" timeout 120 "${on_client_cpus[@]}" snmpbulkwalk "${v2c_tool[@]}" -Cr25 -t 5 -r 0 "127.0.0.1:$3" "$4" \
     >"$work/walk-$1.out" 2>&1 || true
   end=$(date +%s%N)
   echo $(((end - start) / 1000)) >>"$work/walk-$1.times"
+  echo $((($(agent_cpu_ns "$2") - cpu) / 1000)) >>"$work/walk-$1.cpu"
 }
 
-# "median_ms rows varbinds" of the walks of one agent.
+# "median_ms median_cpu_ms rows varbinds" of the walks of one agent.
 walk_figures() {  # name subtree index-column-oid
-  local ms
+  local ms cpu
   ms=$(median <"$work/walk-$1.times" | awk '{printf "%.1f", $1 / 1000}')
-  echo "$ms $(grep -c "^\.$3\." "$work/walk-$1.out" || true) $(grep -c "^\.$2\." "$work/walk-$1.out" || true)"
+  cpu=$(median <"$work/walk-$1.cpu" | awk '{printf "%.1f", $1 / 1000}')
+  echo "$ms $cpu $(grep -c "^\.$3\." "$work/walk-$1.out" || true) $(grep -c "^\.$2\." "$work/walk-$1.out" || true)"
 }
 
 # Walks each table once untimed, then $walks times in turn.
@@ -282,10 +328,10 @@ walk_tables() {
   local round
   for round in 0 $(seq "$walks"); do
     wait_for_quiet
-    time_walk table "$table_agent_port" "$table_oid"
-    time_walk snmpd "$snmpd_port" "$hrswrun_oid"
-    time_walk process "$hostprobe_port" "$process_oid"
-    if [ "$round" = 0 ]; then rm -f "$work"/walk-*.times; fi
+    time_walk table "$table_agent_pid" "$table_agent_port" "$table_oid"
+    time_walk snmpd "$snmpd_pid" "$snmpd_port" "$hrswrun_oid"
+    time_walk process "$hostprobe_pid" "$hostprobe_port" "$process_oid"
+    if [ "$round" = 0 ]; then rm -f "$work"/walk-*.times "$work"/walk-*.cpu; fi
   done
 }
 
@@ -302,9 +348,9 @@ v3_ok=1
 
 echo "== GET load ($rounds x ${run_seconds}s per agent and case, spin ${SPIN:-0}; load average $(cut -d' ' -f1-3 /proc/loadavg))"
 measure_case v2c-1 2c 1 1
-add_load_row "v2c GET, 1 outstanding" 2
+add_load_row "v2c GET, 1 outstanding" 2 1
 measure_case v2c-16 2c 16 "$gen_processes"
-add_load_row "v2c GET, 16 outstanding" 3
+add_load_row "v2c GET, 16 outstanding" 3 0.5
 if [ "$v3_ok" = 1 ]; then
   measure_case v3-16 3 16 "$gen_processes"
   add_load_row "v3 authPriv GET, 16 outstanding" 2
@@ -318,21 +364,32 @@ hrswrun_oid=1.3.6.1.2.1.25.4.2
 process_oid=1.3.6.1.4.1.60000.6.7
 wait_for_process_count
 walk_tables
-read -r ours_ms ours_rows ours_vbs <<<"$(walk_figures table "$table_oid" "$table_oid.1")"
-read -r snmpd_ms snmpd_rows snmpd_vbs <<<"$(walk_figures snmpd "$hrswrun_oid" "$hrswrun_oid.1.1")"
-read -r proc_ms proc_rows proc_vbs <<<"$(walk_figures process "$process_oid" "$process_oid.1")"
-add_walk_row "walk -Cr25, table agent" "$ours_ms" "$ours_rows" "$ours_vbs" "$snmpd_ms" "$snmpd_rows" "$snmpd_vbs" \
+read -r ours_ms ours_cpu ours_rows _ <<<"$(walk_figures table "$table_oid" "$table_oid.1")"
+read -r snmpd_ms snmpd_cpu snmpd_rows _ <<<"$(walk_figures snmpd "$hrswrun_oid" "$hrswrun_oid.1.1")"
+read -r proc_ms proc_cpu proc_rows _ <<<"$(walk_figures process "$process_oid" "$process_oid.1")"
+add_walk_row "walk -Cr25, table agent" "$ours_ms" "$ours_cpu" "$ours_rows" "$snmpd_ms" "$snmpd_cpu" "$snmpd_rows" \
   "snmpd: hrSWRunTable"
-add_walk_row "walk -Cr25, process table" "$proc_ms" "$proc_rows" "$proc_vbs" "$snmpd_ms" "$snmpd_rows" "$snmpd_vbs" 2
+add_walk_row "walk -Cr25, process table" "$proc_ms" "$proc_cpu" "$proc_rows" "$snmpd_ms" "$snmpd_cpu" "$snmpd_rows" 0.7 0.5
 echo "== GETBULK x25 from the tables' first column, 1 outstanding"
 measure_bulk
 add_load_row "GETBULK x25, table agent" "snmpd: hrSWRunTable"
 
+echo "== hostprobe idle (${IDLE_SECONDS:-30} s, host topped up to $rows processes)"
+idle_cpu=$(agent_cpu_ns "$hostprobe_pid")
+sleep "${IDLE_SECONDS:-30}"
+idle_percent=$(awk -v ns=$(($(agent_cpu_ns "$hostprobe_pid") - idle_cpu)) -v s="${IDLE_SECONDS:-30}" \
+  'BEGIN {printf "%.3f", ns / 1e7 / s}')
+rss_mb=$(awk '/^VmRSS/ {printf "%.1f", $2 / 1024}' /proc/"$hostprobe_pid"/status)
+
 echo
-printf "$row_format\n" "case" "hostprobe" "p50 us" "p99 us" "snmpd" "p50 us" "p99 us" "ratio" "target"
+printf "$row_format\n" "case" "hostprobe" "p50 us" "p99 us" "cpu/req" "snmpd" "p50 us" "p99 us" "cpu/req" \
+  "rate" "cpu" "target"
 printf '%s\n' "${results[@]}"
-echo "(load rows: requests/s; walk rows: median time, rows and variables walked; ratio: hostprobe's rate" \
-  "over snmpd's, or snmpd's walk time over ours)"
+echo "(load rows: requests/s, latency, agent CPU per request; walk rows: median time, rows walked, median" \
+  "agent CPU per walk; rate: hostprobe's rate over snmpd's, or snmpd's walk time over ours; cpu: hostprobe's" \
+  "CPU over snmpd's)"
+echo "hostprobe idle: $idle_percent % of one core (target <= 0.1 $(verdict_at_most "$idle_percent" 0.1));" \
+  "resident memory $rss_mb MB (target <= 16 $(verdict_at_most "$rss_mb" 16))"
 echo "generator runs: $(wc -l <"$work/generator.log"), $(grep -vc 'lost=0' "$work/generator.log" || true) with losses;" \
   "measurements started on a busy machine: $quiet_waits"
 cp "$work/generator.log" "$build/snmp_load_runs.log"
