@@ -37,6 +37,13 @@ rm -rf "$WINEPREFIX"
 mkdir -p "$logs" "$WINEPREFIX"
 wineserver -p </dev/null >"$logs/wineserver.log" 2>&1 || { cat "$logs/wineserver.log"; exit 1; }
 "$win_build/wine_run.sh" wineboot -i >"$logs/wineboot.log" 2>&1 || { cat "$logs/wineboot.log"; exit 1; }
+# The service manager that made the prefix keeps its start-up lock while a
+# start of Wine's own RpcSs hangs, which refuses every later service start
+# (1055). A new server starts a new manager with its first program, which
+# is run here so that no test waits for Wine's services to come up.
+stop_wine
+wineserver -p </dev/null >>"$logs/wineserver.log" 2>&1 || { cat "$logs/wineserver.log"; exit 1; }
+"$win_build/wine_run.sh" cmd /c exit >>"$logs/wineboot.log" 2>&1 || { cat "$logs/wineboot.log"; exit 1; }
 
 (cd "$win_build" && ctest --output-on-failure -j "$jobs" --timeout 600)
 

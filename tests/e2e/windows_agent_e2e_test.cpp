@@ -299,7 +299,7 @@ TEST_F(WindowsAgentE2e, TheSystemGroupNamesTheWindowsVersionThePrefixPosesAs) {
   EXPECT_EQ(runWine({"winecfg", "-v", "win7"}, anywhere.path()).status.code, 0);
 }
 
-TEST_F(WindowsAgentE2e, ServiceCommandsRegisterAndRemoveTheServiceAndDashSNeedsTheManager) {
+TEST_F(WindowsAgentE2e, TheServiceIsRegisteredRunByTheManagerAndRemovedAndDashSNeedsTheManager) {
   WindowsAgent agent;
   const RunResult console = agent.run("-s");
   EXPECT_TRUE(console.status.exited && console.status.code == 1) << console.output;
@@ -308,7 +308,7 @@ TEST_F(WindowsAgentE2e, ServiceCommandsRegisterAndRemoveTheServiceAndDashSNeedsT
       << console.output;
 
   const RunResult registered = agent.run("-r");
-  EXPECT_EQ(registered.status.code, 0) << registered.output;
+  ASSERT_EQ(registered.status.code, 0) << registered.output;
   EXPECT_NE(registered.output.find("\nSuccessfully registered system service zph_snmp_agent.\n"), std::string::npos)
       << registered.output;
   const std::string key = "HKLM\\System\\CurrentControlSet\\Services\\zph_snmp_agent";
@@ -316,6 +316,17 @@ TEST_F(WindowsAgentE2e, ServiceCommandsRegisterAndRemoveTheServiceAndDashSNeedsT
   EXPECT_NE(entry.output.find("The SNMP agent of ZPH."), std::string::npos) << entry.output;
   EXPECT_NE(entry.output.find("\"" + windowsPath(agent.dir()) + "\\/hostprobe.exe\" -s"), std::string::npos)
       << entry.output;
+
+  // Started by the manager, the agent answers on the port of the configuration
+  // beside it. The manager may refuse a start while it is busy: that start had
+  // no effect and is asked for again.
+  const SnmpTools tools(agent.port());
+  const bool answered = pollEvery(1s, kWineTimeout, [&] {
+    if (agent.answers(tools)) return true;
+    runWine({"sc", "start", "zph_snmp_agent"}, agent.dir());
+    return false;
+  });
+  EXPECT_TRUE(answered) << readFile(agent.dir() + "/hostprobe.log");
 
   // Wine's service manager may refuse to open a service it has just created
   // while it still holds its database lock; that open has no effect, so it is
@@ -328,6 +339,9 @@ TEST_F(WindowsAgentE2e, ServiceCommandsRegisterAndRemoveTheServiceAndDashSNeedsT
   EXPECT_EQ(removed.status.code, 0) << removed.output;
   EXPECT_NE(removed.output.find("\nSuccessfully unregistered system service zph_snmp_agent.\n"), std::string::npos)
       << removed.output;
+  EXPECT_FALSE(agent.answers(tools)) << "the service was stopped before it was removed";
+  EXPECT_EQ(countOf(readFile(agent.dir() + "/hostprobe.log"), "===================== stop ====================="),
+            answered ? 1 : 0);
   // The manager drops a deleted service's entry once no handle to it is open.
   EXPECT_TRUE(pollEvery(200ms, kWineTimeout, [&] { return runWine({"reg", "query", key}, agent.dir()).status.code != 0; }));
 }
