@@ -3,7 +3,9 @@
 # agent for 64-bit Windows (MinGW-w64), runs the tests under Wine through
 # CTest, then queries the Windows test agent from this side with Net-SNMP's
 # tools (the outcome tables, a second agent on its port, 20,000 hostile
-# datagrams). The driving end-to-end test comes from the Linux build.
+# datagrams), and the agent hostprobe.exe (every group, the versions the
+# prefix can pose as, the console stop, the service commands). The driving
+# end-to-end tests come from the Linux build.
 # Usage: scripts/windows_test.sh [Linux build folder, default build]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,12 +28,22 @@ export WINEPREFIX=$win_build/wine-prefix
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="winedbg.exe=d;mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
-mkdir -p "$logs" "$WINEPREFIX"
 stop_wine() { wineserver -k >/dev/null 2>&1 || true; }
 trap stop_wine EXIT
 stop_wine
+# A new prefix every run, as on a clean machine: the service tests register
+# and remove a service, which must not outlive a failed run.
+rm -rf "$WINEPREFIX"
+mkdir -p "$logs" "$WINEPREFIX"
 wineserver -p </dev/null >"$logs/wineserver.log" 2>&1 || { cat "$logs/wineserver.log"; exit 1; }
 "$win_build/wine_run.sh" wineboot -i >"$logs/wineboot.log" 2>&1 || { cat "$logs/wineboot.log"; exit 1; }
+# The service manager that made the prefix keeps its start-up lock while a
+# start of Wine's own RpcSs hangs, which refuses every later service start
+# (1055). A new server starts a new manager with its first program, which
+# is run here so that no test waits for Wine's services to come up.
+stop_wine
+wineserver -p </dev/null >>"$logs/wineserver.log" 2>&1 || { cat "$logs/wineserver.log"; exit 1; }
+"$win_build/wine_run.sh" cmd /c exit >>"$logs/wineboot.log" 2>&1 || { cat "$logs/wineboot.log"; exit 1; }
 
 (cd "$win_build" && ctest --output-on-failure -j "$jobs" --timeout 600)
 
@@ -39,3 +51,9 @@ HOSTPROBE_TEST_AGENT="$win_build/wine_run.sh $win_build/tests/agent_framework/te
   "$linux_build/tests/e2e/e2e_tests" --gtest_filter='TestAgentProgramE2e.*' </dev/null >"$logs/agent_e2e.log" 2>&1 ||
   { cat "$logs/agent_e2e.log"; exit 1; }
 tail -n 1 "$logs/agent_e2e.log"
+
+# The agent itself, hostprobe.exe, on the host-information backend of Windows.
+HOSTPROBE_WINDOWS_BUILD="$win_build" \
+  "$linux_build/tests/e2e/e2e_tests" --gtest_filter='WindowsAgentE2e.*' </dev/null >"$logs/windows_agent_e2e.log" 2>&1 ||
+  { cat "$logs/windows_agent_e2e.log"; exit 1; }
+tail -n 1 "$logs/windows_agent_e2e.log"

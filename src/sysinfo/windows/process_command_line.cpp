@@ -47,7 +47,7 @@ int readField(HANDLE process, const void* base, std::size_t offset, Field& field
 // The block's address comes from the basic information query; the block
 // points to the process parameters, which hold the command line's address and
 // length. Each read is checked, as the other process may change or end meanwhile.
-int readProcessCommandLine(const sigar_t* sigar, sigar_pid_t pid, std::string& commandLine) {
+int readProcessCommandLine(sigar_t* sigar, sigar_pid_t pid, std::string& commandLine) {
     if (pid > MAXDWORD) {
         return ESRCH;
     }
@@ -57,10 +57,10 @@ int readProcessCommandLine(const sigar_t* sigar, sigar_pid_t pid, std::string& c
         return lastErrorStatus();
     }
     PROCESS_BASIC_INFORMATION basic{};
-    const LONG status = sigar->ntdll.queryInformationProcess(process.get(), kProcessBasicInformation, &basic,
-                                                             sizeof basic, nullptr);
+    const LONG status = queryInformationProcess(sigar, process.get(), kProcessBasicInformation, &basic,
+                                                sizeof basic, nullptr);
     if (status < 0) {
-        return ntStatusToStatus(sigar, status);
+        return ntStatusToStatus(status);
     }
     if (basic.PebBaseAddress == nullptr) {
         return ERROR_PARTIAL_COPY;

@@ -10,7 +10,7 @@ namespace hp::sysinfo::windows_host {
 
 // The UTF-8 command line of process `pid`. 0, or the status of the first step
 // that failed (a process that cannot be opened answers its access error).
-int readProcessCommandLine(const sigar_t* sigar, sigar_pid_t pid, std::string& commandLine);
+int readProcessCommandLine(sigar_t* sigar, sigar_pid_t pid, std::string& commandLine);
 
 }  // namespace hp::sysinfo::windows_host
 

@@ -80,10 +80,10 @@ int describeFirstProcessor(sigar_cpu_info_t& info) {
 
 // The page files' size and use, in bytes, from ntdll's page-file query. No
 // page file (paging turned off) is an empty answer, so swap is then all 0.
-bool askPageFiles(const sigar_t* sigar, sigar_swap_t& swap) {
+bool askPageFiles(sigar_t* sigar, sigar_swap_t& swap) {
     unsigned char answer[kPageFileAnswerBytes];
     ULONG written = 0;
-    if (sigar->ntdll.querySystemInformation(kSystemPageFileInformation, answer, sizeof answer, &written) < 0) {
+    if (querySystemInformation(sigar, kSystemPageFileInformation, answer, sizeof answer, &written) < 0) {
         return false;
     }
     std::uint64_t totalPages = 0;

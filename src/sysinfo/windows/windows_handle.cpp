@@ -1,23 +1,15 @@
 // Handle life cycle of the Windows backend.
 #include "sysinfo/windows/windows_handle.h"
 
+#include <winternl.h>
+
 #include <cerrno>
 #include <new>
 
 namespace hp::sysinfo::windows_host {
 namespace {
 
-template <class Function>
-bool findExport(HMODULE module, const char* name, Function& target) {
-    FARPROC address = GetProcAddress(module, name);
-    if (address == nullptr) {
-        return false;
-    }
-    // GetProcAddress answers a generic function pointer; the exported
-    // function's true type is restored here.
-    target = reinterpret_cast<Function>(reinterpret_cast<void*>(address));
-    return true;
-}
+constexpr LONG kStatusProcedureNotFound = static_cast<LONG>(0xC000007AL);
 
 std::uint64_t pageSize() {
     SYSTEM_INFO system{};
@@ -25,33 +17,51 @@ std::uint64_t pageSize() {
     return system.dwPageSize == 0 ? 4096 : system.dwPageSize;
 }
 
-}  // namespace
-
-int loadNtdllFunctions(NtdllFunctions& functions) {
-    // ntdll is mapped into every process before any code runs: no load needed.
-    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-    if (ntdll == nullptr) {
-        return lastErrorStatus();
-    }
-    if (!findExport(ntdll, "NtQuerySystemInformation", functions.querySystemInformation) ||
-        !findExport(ntdll, "NtQueryInformationProcess", functions.queryInformationProcess) ||
-        !findExport(ntdll, "RtlNtStatusToDosError", functions.statusToDosError)) {
-        return lastErrorStatus();
-    }
-    return 0;
+// GetProcAddress answers a generic function pointer; the exported function's
+// true type is restored here.
+template <class Function>
+Function entryOf(FARPROC address) {
+    return reinterpret_cast<Function>(reinterpret_cast<void*>(address));
 }
+
+}  // namespace
 
 int lastErrorStatus() {
     const DWORD error = GetLastError();
     return error == 0 ? ERROR_GEN_FAILURE : static_cast<int>(error);
 }
 
-int ntStatusToStatus(const sigar_t* sigar, LONG status) {
-    const ULONG error = sigar->ntdll.statusToDosError(status);
+int ntStatusToStatus(LONG status) {
+    const ULONG error = RtlNtStatusToDosError(status);
     return error == 0 ? ERROR_GEN_FAILURE : static_cast<int>(error);
 }
 
+LONG querySystemInformation(sigar_t* sigar, ULONG infoClass, PVOID buffer, ULONG bytes, PULONG needed) {
+    using Query = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
+    ensureLoaded(sigar->ntLibrary);
+    if (sigar->ntLibrary.ntQuerySystemInformation == nullptr) {
+        return kStatusProcedureNotFound;
+    }
+    return entryOf<Query>(sigar->ntLibrary.ntQuerySystemInformation)(infoClass, buffer, bytes, needed);
+}
+
+LONG queryInformationProcess(sigar_t* sigar, HANDLE process, ULONG infoClass, PVOID buffer, ULONG bytes,
+                             PULONG needed) {
+    using Query = LONG(WINAPI*)(HANDLE, ULONG, PVOID, ULONG, PULONG);
+    ensureLoaded(sigar->ntLibrary);
+    if (sigar->ntLibrary.ntQueryInformationProcess == nullptr) {
+        return kStatusProcedureNotFound;
+    }
+    return entryOf<Query>(sigar->ntLibrary.ntQueryInformationProcess)(process, infoClass, buffer, bytes, needed);
+}
+
 }  // namespace hp::sysinfo::windows_host
+
+namespace hp::sysinfo {
+
+NtLibraryAccess accessNtLibrary(sigar_t* handle) { return NtLibraryAccess(handle->mutex, handle->ntLibrary); }
+
+}  // namespace hp::sysinfo
 
 using namespace hp::sysinfo::windows_host;
 
@@ -63,10 +73,6 @@ extern "C" int sigar_open(sigar_t** out) {
     auto* sigar = new (std::nothrow) sigar_t;
     if (sigar == nullptr) {
         return ENOMEM;
-    }
-    if (const int status = loadNtdllFunctions(sigar->ntdll)) {
-        delete sigar;
-        return status;
     }
     sigar->pageSize = pageSize();
     *out = sigar;

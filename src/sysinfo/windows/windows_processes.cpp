@@ -47,15 +47,15 @@ int takeSnapshot(sigar_t* sigar) {
             return ENOMEM;
         }
         ULONG written = 0;
-        const LONG status = sigar->ntdll.querySystemInformation(
-            kSystemProcessInformation, snapshot.buffer(), static_cast<ULONG>(snapshot.capacity()), &written);
+        const LONG status = querySystemInformation(
+            sigar, kSystemProcessInformation, snapshot.buffer(), static_cast<ULONG>(snapshot.capacity()), &written);
         if (status >= 0) {
             snapshot.parse(written < snapshot.capacity() ? written : snapshot.capacity(), monotonicNs(),
                            nowFileTime());
             return 0;
         }
         if (status != kStatusInfoLengthMismatch) {
-            return ntStatusToStatus(sigar, status);
+            return ntStatusToStatus(status);
         }
         const std::size_t needed = written > snapshot.capacity() ? written : snapshot.capacity() * 2;
         wanted = needed + kSnapshotSlackBytes;

@@ -1,6 +1,7 @@
-// Host name on Windows, and the operating-system identity's place holder.
+// Host name and operating-system identity on Windows.
 #include "sysinfo/fixed_text.h"
 #include "sysinfo/windows/windows_handle.h"
+#include "sysinfo/windows_sys_info.h"
 
 #include <cerrno>
 
@@ -9,14 +10,8 @@ using namespace hp::sysinfo::windows_host;
 
 extern "C" {
 
-// The operating-system identity comes from its own loader over ntdll's version
-// query; until that is linked in, the query is answered as not implemented.
-int sigar_sys_info_get(sigar_t* sigar, sigar_sys_info_t* info) {
-    if (sigar == nullptr || info == nullptr) {
-        return EINVAL;
-    }
-    return SIGAR_ENOTIMPL;
-}
+// The identity computed from ntdll's version query through the handle's table.
+int sigar_sys_info_get(sigar_t* sigar, sigar_sys_info_t* info) { return windowsSysInfoGet(sigar, info); }
 
 // The DNS host name only: no resolver call, which could block without a network.
 int sigar_net_info_get(sigar_t* sigar, sigar_net_info_t* info) {

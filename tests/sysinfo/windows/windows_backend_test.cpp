@@ -152,7 +152,10 @@ class FakedNtdll : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(sigar_open(&sigar_), SIGAR_OK);
-        sigar_->ntdll.querySystemInformation = &FakeQuery::query;
+        // A table already loaded is used as it stands.
+        hp::sysinfo::NtLibrary& table = sigar_->ntLibrary;
+        table.library = GetModuleHandleA(nullptr);
+        table.ntQuerySystemInformation = reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&FakeQuery::query));
         FakeQuery::failure = 0;
         FakeQuery::needed = 0;
         FakeQuery::calls = 0;
@@ -188,6 +191,38 @@ TEST_F(FakedNtdll, AnEndlesslyGrowingAnswerEndsInAFailure) {
     sigar_proc_list_t list;
     EXPECT_EQ(sigar_proc_list_get(sigar_, &list), ERROR_INSUFFICIENT_BUFFER);
     EXPECT_EQ(list.data, nullptr);
+}
+
+TEST(SharedNtdllTable, AFailedLoadAnswersMissingEntryPointsAndIsNotRetried) {
+    sigar_t* sigar = nullptr;
+    ASSERT_EQ(sigar_open(&sigar), SIGAR_OK);
+    sigar->ntLibrary.loadFailed = true;
+    sigar_proc_list_t list;
+    EXPECT_EQ(sigar_proc_list_get(sigar, &list), ERROR_PROC_NOT_FOUND);
+    EXPECT_EQ(sigar->ntLibrary.library, nullptr);
+    sigar_sys_info_t info{};
+    EXPECT_EQ(sigar_sys_info_get(sigar, &info), SIGAR_OK);
+    EXPECT_STREQ(info.name, "") << "no identity without the library";
+    sigar_close(sigar);
+}
+
+TEST(SharedNtdllTable, TheProcessQueriesAndTheIdentityLoadOneTable) {
+    sigar_t* sigar = nullptr;
+    ASSERT_EQ(sigar_open(&sigar), SIGAR_OK);
+    EXPECT_EQ(sigar->ntLibrary.library, nullptr) << "nothing is loaded before it is needed";
+    sigar_proc_list_t list;
+    ASSERT_EQ(sigar_proc_list_get(sigar, &list), SIGAR_OK);
+    sigar_proc_list_destroy(sigar, &list);
+    const hp::sysinfo::NtLibrary loaded = sigar->ntLibrary;
+    EXPECT_NE(loaded.ntQuerySystemInformation, nullptr);
+    EXPECT_NE(loaded.ntQueryInformationProcess, nullptr);
+    EXPECT_NE(loaded.rtlGetVersion, nullptr);
+    sigar_sys_info_t info{};
+    ASSERT_EQ(sigar_sys_info_get(sigar, &info), SIGAR_OK);
+    EXPECT_STREQ(info.name, "Windows");
+    EXPECT_EQ(sigar->ntLibrary.library, loaded.library);
+    EXPECT_EQ(sigar->ntLibrary.rtlGetVersion, loaded.rtlGetVersion);
+    sigar_close(sigar);
 }
 
 // The host itself.
