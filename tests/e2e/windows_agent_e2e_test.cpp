@@ -159,9 +159,7 @@ std::map<std::string, std::vector<unsigned long long>> netDevCounters() {
 
 class WindowsAgentE2e : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (windowsBuild().empty()) GTEST_SKIP() << "HOSTPROBE_WINDOWS_BUILD names no Windows build";
-  }
+  void SetUp() override { ASSERT_FALSE(windowsBuild().empty()) << "HOSTPROBE_WINDOWS_BUILD names no Windows build"; }
 };
 
 TEST_F(WindowsAgentE2e, EveryGroupAnswersWithTheFiguresOfTheHostBeneathWine) {
@@ -180,6 +178,7 @@ TEST_F(WindowsAgentE2e, EveryGroupAnswersWithTheFiguresOfTheHostBeneathWine) {
     ASSERT_EQ(row.count(2), 1u) << index;
     const std::string& name = row.at(2).value;
     ASSERT_EQ(before.count(name), 1u) << name << " is no interface of this host";
+    if (after.count(name) == 0) continue;  // removed by another program meanwhile
     for (std::uint64_t column = 6; column <= 11; ++column) {
       ASSERT_EQ(row.count(column), 1u) << name << " column " << column;
       EXPECT_EQ(row.at(column).type, "Counter64") << name << " column " << column;
@@ -235,8 +234,11 @@ TEST_F(WindowsAgentE2e, EveryGroupAnswersWithTheFiguresOfTheHostBeneathWine) {
   std::map<std::uint64_t, Binding> childRow;
   const bool listed = pollEvery(500ms, kWineTimeout, [&] {
     for (const auto& [index, row] : walkTable(tools, base + "6.7")) {
-      if (row.count(2) != 0 && row.at(2).value.find(std::string(kChildArgument) + " two words end") !=
-                                   std::string::npos) {
+      // A walk goes column by column, so a row that appeared during it may lack
+      // its first columns: such a row is looked for again in the next walk.
+      const bool whole = row.count(1) != 0 && row.count(2) != 0 && row.count(3) != 0 && row.count(4) != 0 &&
+                         row.count(5) != 0;
+      if (whole && row.at(2).value.find(std::string(kChildArgument) + " two words end") != std::string::npos) {
         childRow = row;
         return true;
       }
