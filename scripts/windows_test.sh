@@ -47,7 +47,7 @@ wineserver -p </dev/null >>"$logs/wineserver.log" 2>&1 || { cat "$logs/wineserve
 
 # A test program that Wine itself ends with a page fault is run once more: once
 # in several stage runs, with many programs starting at once in a new prefix,
-# one died inside Wine's ntdll while its threads ended (it passed 100 runs
+# one died inside Wine's ntdll while its threads ended (it passed 87 runs
 # alone and in parallel). A test that fails twice still fails the stage.
 (cd "$win_build" && ctest --output-on-failure -j "$jobs" --timeout 600 --repeat until-pass:2)
 
