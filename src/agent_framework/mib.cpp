@@ -268,8 +268,11 @@ void Mib::serve_bulk(Request* req) {
   std::vector<unsigned char> scratch;
   std::size_t used = 0;
 
-  auto append_next = [&](const Oid& from, bool ended) {
-    answer.emplace_back(from);
+  // The binding is added first and its name copied in afterwards: the name
+  // may be an earlier binding's, which adding could move.
+  auto append_next = [&](const std::vector<Vb>& names, std::size_t from, bool ended) {
+    answer.emplace_back();
+    answer.back().set_oid(names[from].get_oid());
     const int ind = static_cast<int>(answer.size()) - 1;
     if (ended || !next_one(req, ind)) req->set_exception(ind, sNMP_SYNTAX_ENDOFMIBVIEW);
     const std::size_t size = encoded_size(answer.back(), scratch);
@@ -283,21 +286,19 @@ void Mib::serve_bulk(Request* req) {
   };
 
   for (int i = 0; i < non_repeaters; ++i) {
-    if (!append_next(asked[static_cast<std::size_t>(i)].get_oid(), false)) return;
+    if (!append_next(asked, static_cast<std::size_t>(i), false)) return;
   }
   for (int round = 0; round < repetitions && repeaters > 0; ++round) {
     bool all_ended = true;
     for (int j = 0; j < repeaters; ++j) {
-      bool ended = false;
-      Oid from;
+      bool appended = false;
       if (round == 0) {
-        from = asked[static_cast<std::size_t>(non_repeaters + j)].get_oid();
+        appended = append_next(asked, static_cast<std::size_t>(non_repeaters + j), false);
       } else {
-        const Vb& previous = answer[static_cast<std::size_t>(non_repeaters + (round - 1) * repeaters + j)];
-        from = previous.get_oid();
-        ended = previous.get_syntax() == sNMP_SYNTAX_ENDOFMIBVIEW;
+        const std::size_t previous = static_cast<std::size_t>(non_repeaters + (round - 1) * repeaters + j);
+        appended = append_next(answer, previous, answer[previous].get_syntax() == sNMP_SYNTAX_ENDOFMIBVIEW);
       }
-      if (!append_next(from, ended)) return;
+      if (!appended) return;
       if (answer.back().get_syntax() != sNMP_SYNTAX_ENDOFMIBVIEW) all_ended = false;
     }
     if (all_ended) return;

@@ -107,17 +107,19 @@ bool MibTable::next_start(const Oid& name, int& column, Oidx& after_index, bool&
   column = 0;
   has_after = false;
   if (!key().is_root_of(name)) return name < key();
-  const Oidx rest = Oidx(name).cut_left(key().len());
-  if (rest.len() == 0) return true;
+  // The part of name after the entry OID is compared in place, not copied.
+  const std::uint32_t* rest = name.subids().data() + key().len();
+  const std::size_t rest_len = name.len() - key().len();
+  if (rest_len == 0) return true;
   for (std::size_t n = 0; n < columns_.size(); ++n) {
-    const Oidx& column_oid = columns_[n]->key();
+    const std::vector<std::uint32_t>& column_oid = columns_[n]->key().subids();
     column = static_cast<int>(n);
-    if (column_oid.is_root_of(rest)) {
-      after_index = rest.cut_left(column_oid.len());
-      has_after = after_index.len() > 0;
+    if (column_oid.size() <= rest_len && std::equal(column_oid.begin(), column_oid.end(), rest)) {
+      has_after = rest_len > column_oid.size();
+      if (has_after) after_index = Oidx(rest + column_oid.size(), rest_len - column_oid.size());
       return true;
     }
-    if (rest < column_oid) return true;
+    if (std::lexicographical_compare(rest, rest + rest_len, column_oid.begin(), column_oid.end())) return true;
   }
   return false;
 }
@@ -137,16 +139,21 @@ bool MibTable::serve_next(Request* req, int ind) {
   return false;
 }
 
+// A cell's name is built in a buffer each worker keeps, so that walking a
+// column allocates nothing per row.
 bool MibTable::next_in_column(Request* req, int ind, int column, const Oidx* after_index) {
   const MibLeaf& column_leaf = *columns_[static_cast<std::size_t>(column)];
   if (column_leaf.get_access() == mib_not_accessible) return false;
-  Oidx column_oid = key();
-  column_oid += column_leaf.key();
+  thread_local Oidx cell_oid;
+  cell_oid.trim(cell_oid.len());
+  cell_oid += key();
+  cell_oid += column_leaf.key();
+  const std::size_t column_len = cell_oid.len();
   auto row = after_index != nullptr ? rows_.upper_bound(*after_index) : rows_.begin();
   for (; row != rows_.end(); ++row) {
     MibLeaf* cell = row->second->get_nth(column);
     if (cell == nullptr || !cell->is_set()) continue;
-    Oidx cell_oid = column_oid;
+    cell_oid.trim(cell_oid.len() - column_len);
     cell_oid += row->first;
     if (!req->is_in_view(cell_oid)) continue;
     req->get_response_vb(ind).set_oid(cell_oid);
