@@ -14,17 +14,6 @@ namespace {
 
 constexpr int kDefaultWorkers = 4;
 
-// The octets one binding takes in a message.
-std::size_t encoded_size(const Vb& vb, std::vector<unsigned char>& scratch) {
-  scratch.clear();
-  BerWriter writer(scratch);
-  const std::size_t mark = writer.begin_sequence();
-  writer.write_oid(vb.get_oid());
-  writer.write_value(vb.get_value());
-  writer.end_constructed(mark);
-  return scratch.size();
-}
-
 // SNMPv2 error-status to SNMPv1 (RFC 3584 §4.4).
 std::int32_t v1_error_status(std::int32_t status) {
   switch (status) {
@@ -265,7 +254,6 @@ void Mib::serve_bulk(Request* req) {
   const int repeaters = count - non_repeaters;
   std::vector<Vb>& answer = req->response().vbs;
   answer.clear();
-  std::vector<unsigned char> scratch;
   std::size_t used = 0;
 
   // The binding is added first and its name copied in afterwards: the name
@@ -275,7 +263,7 @@ void Mib::serve_bulk(Request* req) {
     answer.back().set_oid(names[from].get_oid());
     const int ind = static_cast<int>(answer.size()) - 1;
     if (ended || !next_one(req, ind)) req->set_exception(ind, sNMP_SYNTAX_ENDOFMIBVIEW);
-    const std::size_t size = encoded_size(answer.back(), scratch);
+    const std::size_t size = encoded_varbind_size(answer.back());
     if (used + size > req->get_vb_budget()) {
       answer.pop_back();
       if (answer.empty()) req->set_error(-1, SNMP_ERROR_TOO_BIG);

@@ -127,4 +127,12 @@ class BerWriter {
   std::vector<unsigned char>& out_;
 };
 
+// Octets the writer appends for an OID or a value, without writing them;
+// 0 where it would refuse to write (an element it cannot encode adds
+// nothing).
+std::size_t encoded_oid_size(const Oid& oid);
+std::size_t encoded_value_size(const SnmpSyntax& value);
+// Octets one binding takes in a variable-binding list.
+std::size_t encoded_varbind_size(const Vb& vb);
+
 }  // namespace Snmp_pp
