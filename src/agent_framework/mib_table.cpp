@@ -7,6 +7,14 @@
 
 namespace Agentpp {
 
+bool operator<(const OidSpan& a, const Oid& b) {
+  return std::lexicographical_compare(a.subids, a.subids + a.len, b.subids().begin(), b.subids().end());
+}
+
+bool operator<(const Oid& a, const OidSpan& b) {
+  return std::lexicographical_compare(a.subids().begin(), a.subids().end(), b.subids, b.subids + b.len);
+}
+
 MibTableRow::MibTableRow(const Oidx& index, const std::vector<std::unique_ptr<MibLeaf>>& prototypes)
     : index_(index) {
   cells_.reserve(prototypes.size());
@@ -103,7 +111,7 @@ void MibTable::serve_get(Request* req, int ind) {
   cell->get_request(req, ind);
 }
 
-bool MibTable::next_start(const Oid& name, int& column, Oidx& after_index, bool& has_after) const {
+bool MibTable::next_start(const Oid& name, int& column, OidSpan& after_index, bool& has_after) const {
   column = 0;
   has_after = false;
   if (!key().is_root_of(name)) return name < key();
@@ -116,7 +124,7 @@ bool MibTable::next_start(const Oid& name, int& column, Oidx& after_index, bool&
     column = static_cast<int>(n);
     if (column_oid.size() <= rest_len && std::equal(column_oid.begin(), column_oid.end(), rest)) {
       has_after = rest_len > column_oid.size();
-      if (has_after) after_index = Oidx(rest + column_oid.size(), rest_len - column_oid.size());
+      after_index = OidSpan{rest + column_oid.size(), rest_len - column_oid.size()};
       return true;
     }
     if (std::lexicographical_compare(rest, rest + rest_len, column_oid.begin(), column_oid.end())) return true;
@@ -124,11 +132,15 @@ bool MibTable::next_start(const Oid& name, int& column, Oidx& after_index, bool&
   return false;
 }
 
+// The name asked is kept in a buffer each worker reuses: the response's
+// binding is overwritten while the columns are searched, and gets the name
+// back when none answers.
 bool MibTable::serve_next(Request* req, int ind) {
   int column = 0;
-  Oidx after_index;
+  OidSpan after_index{nullptr, 0};
   bool has_after = false;
-  const Oid asked = req->get_oid(ind);
+  thread_local Oid asked;
+  asked = req->get_oid(ind);
   if (!next_start(asked, column, after_index, has_after)) return false;
   for (int n = column; n < column_count(); ++n) {
     if (next_in_column(req, ind, n, n == column && has_after ? &after_index : nullptr)) return true;
@@ -141,7 +153,7 @@ bool MibTable::serve_next(Request* req, int ind) {
 
 // A cell's name is built in a buffer each worker keeps, so that walking a
 // column allocates nothing per row.
-bool MibTable::next_in_column(Request* req, int ind, int column, const Oidx* after_index) {
+bool MibTable::next_in_column(Request* req, int ind, int column, const OidSpan* after_index) {
   const MibLeaf& column_leaf = *columns_[static_cast<std::size_t>(column)];
   if (column_leaf.get_access() == mib_not_accessible) return false;
   thread_local Oidx cell_oid;
