@@ -83,7 +83,10 @@ std::uint32_t encoded_subid(const Oid& oid, std::size_t i) { return i == 1 ? oid
 
 std::size_t oid_contents_length(const Oid& oid) {
   std::size_t length = 0;
-  for (std::size_t i = 1; i < oid.len(); ++i) length += subid_octets(encoded_subid(oid, i));
+  for (std::size_t i = 1; i < oid.len(); ++i) {
+    const std::uint32_t subid = encoded_subid(oid, i);
+    length += subid < 0x80 ? 1 : subid_octets(subid);
+  }
   return length;
 }
 
@@ -473,6 +476,10 @@ BerStatus BerWriter::write_oid(const Oid& oid) {
   std::size_t length = 0;
   for (std::size_t i = 1; i < oid.len(); ++i) {
     const std::uint32_t subid = encoded_subid(oid, i);
+    if (subid < 0x80) {  // most sub-identifiers take one octet
+      contents[length++] = static_cast<unsigned char>(subid);
+      continue;
+    }
     const unsigned octets = subid_octets(subid);
     for (unsigned k = octets; k-- > 0;) {
       const unsigned char septet = static_cast<unsigned char>((subid >> (7 * k)) & 0x7F);
