@@ -406,18 +406,16 @@ void BerWriter::put_big_endian(unsigned char* at, std::uint64_t value, unsigned 
   }
 }
 
-void BerWriter::write_header(unsigned char tag, std::size_t length) {
+unsigned char* BerWriter::put_header(unsigned char* at, unsigned char tag, std::size_t length) {
+  at[0] = tag;
   if (length < 0x80) {
-    unsigned char* at = append(2);
-    at[0] = tag;
     at[1] = static_cast<unsigned char>(length);
-    return;
+    return at + 2;
   }
   const unsigned octets = length_octets(length);
-  unsigned char* at = append(2 + octets);
-  at[0] = tag;
   at[1] = static_cast<unsigned char>(0x80 | octets);
   put_big_endian(at + 2, length, octets);
+  return at + 2 + octets;
 }
 
 std::size_t BerWriter::begin_constructed(unsigned char tag) {
@@ -460,8 +458,8 @@ void BerWriter::write_counter64(std::uint64_t value, unsigned char tag) {
 }
 
 void BerWriter::write_octets(const unsigned char* data, std::size_t length, unsigned char tag) {
-  write_header(tag, length);
-  if (length) std::memcpy(append(length), data, length);
+  unsigned char* contents = put_header(append(element_size(length)), tag, length);
+  if (length) std::memcpy(contents, data, length);
 }
 
 void BerWriter::write_null(unsigned char tag) {

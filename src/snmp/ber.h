@@ -122,7 +122,8 @@ class BerWriter {
   // Grows the buffer by octets and gives where they start.
   unsigned char* append(std::size_t octets);
   static void put_big_endian(unsigned char* at, std::uint64_t value, unsigned octets);
-  void write_header(unsigned char tag, std::size_t length);
+  // Writes a tag and definite length at at; gives where the contents start.
+  static unsigned char* put_header(unsigned char* at, unsigned char tag, std::size_t length);
 
   std::vector<unsigned char>& out_;
 };
