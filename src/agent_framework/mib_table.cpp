@@ -7,13 +7,9 @@
 
 namespace Agentpp {
 
-bool operator<(const OidSpan& a, const Oid& b) {
-  return std::lexicographical_compare(a.subids, a.subids + a.len, b.subids().begin(), b.subids().end());
-}
+bool operator<(const OidSpan& a, const Oid& b) { return Oid::less(a.subids, a.len, b.subids().data(), b.len()); }
 
-bool operator<(const Oid& a, const OidSpan& b) {
-  return std::lexicographical_compare(a.subids().begin(), a.subids().end(), b.subids, b.subids + b.len);
-}
+bool operator<(const Oid& a, const OidSpan& b) { return Oid::less(a.subids().data(), a.len(), b.subids, b.len); }
 
 MibTableRow::MibTableRow(const Oidx& index, const std::vector<std::unique_ptr<MibLeaf>>& prototypes)
     : index_(index) {
@@ -127,7 +123,7 @@ bool MibTable::next_start(const Oid& name, int& column, OidSpan& after_index, bo
       after_index = OidSpan{rest + column_oid.size(), rest_len - column_oid.size()};
       return true;
     }
-    if (std::lexicographical_compare(rest, rest + rest_len, column_oid.begin(), column_oid.end())) return true;
+    if (Oid::less(rest, rest_len, column_oid.data(), column_oid.size())) return true;
   }
   return false;
 }
