@@ -11,28 +11,13 @@
 #include "agent_framework/mib_table.h"
 #include "agent_framework/request_list.h"
 #include "agent_framework/vacm.h"
+#include "bench_table.h"
 
 namespace {
 
 using namespace Agentpp;
 
 const char* const kTableOid = "1.3.6.1.4.1.60000.4.1";
-
-// n rows of an integer, a text and a Counter64.
-MibTable* make_bench_table(int rows) {
-  static const index_info index[] = {{sNMP_SYNTAX_INT32, false, 1, 1}};
-  auto* table = new MibTable(Oidx(kTableOid), index, 1);
-  table->add_col(new MibLeaf(Oidx::from_subid(1), mib_read_only, new SnmpInt32(0), value_mode_unset));
-  table->add_col(new MibLeaf(Oidx::from_subid(2), mib_read_only, new OctetStr(""), value_mode_unset));
-  table->add_col(new MibLeaf(Oidx::from_subid(3), mib_read_only, new Counter64(0), value_mode_unset));
-  for (int i = 0; i < rows; ++i) {
-    MibTableRow* row = table->add_row(table->get_next_avail_index());
-    row->get_nth(0)->set_value(i + 1);
-    row->get_nth(1)->replace_value(new OctetStr(("/usr/sbin/process-" + std::to_string(i + 1)).c_str()));
-    row->get_nth(2)->replace_value(new Counter64(1000000ULL * static_cast<unsigned>(i)));
-  }
-  return table;
-}
 
 VacmResult view_check(const Vacm* vacm, const OctetStr& view_name, const Oid& oid) {
   return vacm->isInMibView(view_name, oid);
@@ -80,7 +65,7 @@ int main(int argc, char** argv) {
   Mib mib;
   Vacm vacm(mib);
   vacm.addNewView("all", Oidx("1.3.6.1"), "", view_included, storageType_volatile);
-  mib.add(make_bench_table(rows));
+  mib.add(bench::make_bench_table(rows, "/usr/sbin/process-"));
   WalkSink sink;
   mib.set_request_list(&sink);
   long seen = 0;
