@@ -128,15 +128,13 @@ bool MibTable::next_start(const Oid& name, int& column, OidSpan& after_index, bo
   return false;
 }
 
-// The name asked is kept in a buffer each worker reuses: the response's
-// binding is overwritten while the columns are searched, and gets the name
-// back when none answers.
+// The response's binding is overwritten while the columns are searched and
+// gets the name asked back when none answers.
 bool MibTable::serve_next(Request* req, int ind) {
   int column = 0;
   OidSpan after_index{nullptr, 0};
   bool has_after = false;
-  thread_local Oid asked;
-  asked = req->get_oid(ind);
+  const Oid asked = req->get_oid(ind);
   if (!next_start(asked, column, after_index, has_after)) return false;
   for (int n = column; n < column_count(); ++n) {
     if (next_in_column(req, ind, n, n == column && has_after ? &after_index : nullptr)) return true;
@@ -147,14 +145,12 @@ bool MibTable::serve_next(Request* req, int ind) {
   return false;
 }
 
-// A cell's name is built in a buffer each worker keeps, so that walking a
-// column allocates nothing per row.
+// A cell's name is built once per column and only its index is replaced from
+// row to row, so that walking a column allocates nothing per row.
 bool MibTable::next_in_column(Request* req, int ind, int column, const OidSpan* after_index) {
   const MibLeaf& column_leaf = *columns_[static_cast<std::size_t>(column)];
   if (column_leaf.get_access() == mib_not_accessible) return false;
-  thread_local Oidx cell_oid;
-  cell_oid.trim(cell_oid.len());
-  cell_oid += key();
+  Oidx cell_oid = key();
   cell_oid += column_leaf.key();
   const std::size_t column_len = cell_oid.len();
   auto row = after_index != nullptr ? rows_.upper_bound(*after_index) : rows_.begin();
