@@ -7,26 +7,11 @@
 
 #include "agent_framework/mib.h"
 #include "agent_framework/mib_table.h"
+#include "bench_table.h"
 
 namespace {
 
 using namespace Agentpp;
-
-// n rows of an integer, a text and a Counter64 under 1.3.6.1.4.1.60000.4.1.
-MibTable* make_bench_table(int rows) {
-  static const index_info index[] = {{sNMP_SYNTAX_INT32, false, 1, 1}};
-  auto* table = new MibTable(Oidx("1.3.6.1.4.1.60000.4.1"), index, 1);
-  table->add_col(new MibLeaf(Oidx::from_subid(1), mib_read_only, new SnmpInt32(0), value_mode_unset));
-  table->add_col(new MibLeaf(Oidx::from_subid(2), mib_read_only, new OctetStr(""), value_mode_unset));
-  table->add_col(new MibLeaf(Oidx::from_subid(3), mib_read_only, new Counter64(0), value_mode_unset));
-  for (int i = 0; i < rows; ++i) {
-    MibTableRow* row = table->add_row(table->get_next_avail_index());
-    row->get_nth(0)->set_value(i + 1);
-    row->get_nth(1)->replace_value(new OctetStr(("row " + std::to_string(i + 1)).c_str()));
-    row->get_nth(2)->replace_value(new Counter64(1000000ULL * static_cast<unsigned>(i)));
-  }
-  return table;
-}
 
 // Walks the whole table with get-next; returns the variables seen.
 long walk(Mib& mib, const Oid& start) {
@@ -55,7 +40,7 @@ int main() {
       oid += i;
       mib.add(new MibLeaf(oid, mib_read_only, new SnmpInt32(static_cast<std::int32_t>(i))));
     }
-    mib.add(make_bench_table(rows));
+    mib.add(bench::make_bench_table(rows, "row "));
     const auto start = std::chrono::steady_clock::now();
     const long seen = walk(mib, Oid("1.3.6.1.4.1.60000.4.1"));
     const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();

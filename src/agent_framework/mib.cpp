@@ -14,17 +14,6 @@ namespace {
 
 constexpr int kDefaultWorkers = 4;
 
-// The octets one binding takes in a message.
-std::size_t encoded_size(const Vb& vb, std::vector<unsigned char>& scratch) {
-  scratch.clear();
-  BerWriter writer(scratch);
-  const std::size_t mark = writer.begin_sequence();
-  writer.write_oid(vb.get_oid());
-  writer.write_value(vb.get_value());
-  writer.end_constructed(mark);
-  return scratch.size();
-}
-
 // SNMPv2 error-status to SNMPv1 (RFC 3584 §4.4).
 std::int32_t v1_error_status(std::int32_t status) {
   switch (status) {
@@ -265,14 +254,16 @@ void Mib::serve_bulk(Request* req) {
   const int repeaters = count - non_repeaters;
   std::vector<Vb>& answer = req->response().vbs;
   answer.clear();
-  std::vector<unsigned char> scratch;
   std::size_t used = 0;
 
-  auto append_next = [&](const Oid& from, bool ended) {
-    answer.emplace_back(from);
+  // The binding is added first and its name copied in afterwards: the name
+  // may be an earlier binding's, which adding could move.
+  auto append_next = [&](const std::vector<Vb>& names, std::size_t from, bool ended) {
+    answer.emplace_back();
+    answer.back().set_oid(names[from].get_oid());
     const int ind = static_cast<int>(answer.size()) - 1;
     if (ended || !next_one(req, ind)) req->set_exception(ind, sNMP_SYNTAX_ENDOFMIBVIEW);
-    const std::size_t size = encoded_size(answer.back(), scratch);
+    const std::size_t size = encoded_varbind_size(answer.back());
     if (used + size > req->get_vb_budget()) {
       answer.pop_back();
       if (answer.empty()) req->set_error(-1, SNMP_ERROR_TOO_BIG);
@@ -283,21 +274,19 @@ void Mib::serve_bulk(Request* req) {
   };
 
   for (int i = 0; i < non_repeaters; ++i) {
-    if (!append_next(asked[static_cast<std::size_t>(i)].get_oid(), false)) return;
+    if (!append_next(asked, static_cast<std::size_t>(i), false)) return;
   }
   for (int round = 0; round < repetitions && repeaters > 0; ++round) {
     bool all_ended = true;
     for (int j = 0; j < repeaters; ++j) {
-      bool ended = false;
-      Oid from;
+      bool appended = false;
       if (round == 0) {
-        from = asked[static_cast<std::size_t>(non_repeaters + j)].get_oid();
+        appended = append_next(asked, static_cast<std::size_t>(non_repeaters + j), false);
       } else {
-        const Vb& previous = answer[static_cast<std::size_t>(non_repeaters + (round - 1) * repeaters + j)];
-        from = previous.get_oid();
-        ended = previous.get_syntax() == sNMP_SYNTAX_ENDOFMIBVIEW;
+        const std::size_t previous = static_cast<std::size_t>(non_repeaters + (round - 1) * repeaters + j);
+        appended = append_next(answer, previous, answer[previous].get_syntax() == sNMP_SYNTAX_ENDOFMIBVIEW);
       }
-      if (!append_next(from, ended)) return;
+      if (!appended) return;
       if (answer.back().get_syntax() != sNMP_SYNTAX_ENDOFMIBVIEW) all_ended = false;
     }
     if (all_ended) return;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -61,7 +62,9 @@ class Mib {
   void serve(Request* req);
 
  private:
-  using ObjectMap = std::map<Oidx, MibEntry*>;
+  // Ordered by a comparison that takes a plain Oid too: looking a request's
+  // name up makes no copy of it.
+  using ObjectMap = std::map<Oidx, MibEntry*, std::less<>>;
 
   // Registration, under the lookup lock.
   MibEntry* add_group(MibGroup* group);

@@ -7,6 +7,10 @@
 
 namespace Agentpp {
 
+bool operator<(const OidSpan& a, const Oid& b) { return Oid::less(a.subids, a.len, b.subids().data(), b.len()); }
+
+bool operator<(const Oid& a, const OidSpan& b) { return Oid::less(a.subids().data(), a.len(), b.subids, b.len); }
+
 MibTableRow::MibTableRow(const Oidx& index, const std::vector<std::unique_ptr<MibLeaf>>& prototypes)
     : index_(index) {
   cells_.reserve(prototypes.size());
@@ -103,28 +107,32 @@ void MibTable::serve_get(Request* req, int ind) {
   cell->get_request(req, ind);
 }
 
-bool MibTable::next_start(const Oid& name, int& column, Oidx& after_index, bool& has_after) const {
+bool MibTable::next_start(const Oid& name, int& column, OidSpan& after_index, bool& has_after) const {
   column = 0;
   has_after = false;
   if (!key().is_root_of(name)) return name < key();
-  const Oidx rest = Oidx(name).cut_left(key().len());
-  if (rest.len() == 0) return true;
+  // The part of name after the entry OID is compared in place, not copied.
+  const std::uint32_t* rest = name.subids().data() + key().len();
+  const std::size_t rest_len = name.len() - key().len();
+  if (rest_len == 0) return true;
   for (std::size_t n = 0; n < columns_.size(); ++n) {
-    const Oidx& column_oid = columns_[n]->key();
+    const std::vector<std::uint32_t>& column_oid = columns_[n]->key().subids();
     column = static_cast<int>(n);
-    if (column_oid.is_root_of(rest)) {
-      after_index = rest.cut_left(column_oid.len());
-      has_after = after_index.len() > 0;
+    if (column_oid.size() <= rest_len && std::equal(column_oid.begin(), column_oid.end(), rest)) {
+      has_after = rest_len > column_oid.size();
+      after_index = OidSpan{rest + column_oid.size(), rest_len - column_oid.size()};
       return true;
     }
-    if (rest < column_oid) return true;
+    if (Oid::less(rest, rest_len, column_oid.data(), column_oid.size())) return true;
   }
   return false;
 }
 
+// The response's binding is overwritten while the columns are searched and
+// gets the name asked back when none answers.
 bool MibTable::serve_next(Request* req, int ind) {
   int column = 0;
-  Oidx after_index;
+  OidSpan after_index{nullptr, 0};
   bool has_after = false;
   const Oid asked = req->get_oid(ind);
   if (!next_start(asked, column, after_index, has_after)) return false;
@@ -137,16 +145,19 @@ bool MibTable::serve_next(Request* req, int ind) {
   return false;
 }
 
-bool MibTable::next_in_column(Request* req, int ind, int column, const Oidx* after_index) {
+// A cell's name is built once per column and only its index is replaced from
+// row to row, so that walking a column allocates nothing per row.
+bool MibTable::next_in_column(Request* req, int ind, int column, const OidSpan* after_index) {
   const MibLeaf& column_leaf = *columns_[static_cast<std::size_t>(column)];
   if (column_leaf.get_access() == mib_not_accessible) return false;
-  Oidx column_oid = key();
-  column_oid += column_leaf.key();
+  Oidx cell_oid = key();
+  cell_oid += column_leaf.key();
+  const std::size_t column_len = cell_oid.len();
   auto row = after_index != nullptr ? rows_.upper_bound(*after_index) : rows_.begin();
   for (; row != rows_.end(); ++row) {
     MibLeaf* cell = row->second->get_nth(column);
     if (cell == nullptr || !cell->is_set()) continue;
-    Oidx cell_oid = column_oid;
+    cell_oid.trim(cell_oid.len() - column_len);
     cell_oid += row->first;
     if (!req->is_in_view(cell_oid)) continue;
     req->get_response_vb(ind).set_oid(cell_oid);

@@ -3,6 +3,9 @@
 // OID, column, index.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -50,9 +53,18 @@ class MibTableVoter {
   virtual ~MibTableVoter() = default;
 };
 
+// Sub-identifiers borrowed from an OID, ordered as an OID of them would be:
+// a row is found by the index part of a request's name without copying it.
+struct OidSpan {
+  const std::uint32_t* subids;
+  std::size_t len;
+};
+bool operator<(const OidSpan& a, const Oid& b);
+bool operator<(const Oid& a, const OidSpan& b);
+
 class MibTable : public MibEntry, public MibTableVoter {
  public:
-  using RowMap = std::map<Oidx, std::unique_ptr<MibTableRow>>;
+  using RowMap = std::map<Oidx, std::unique_ptr<MibTableRow>, std::less<>>;
 
   // entry is the table's entry OID; the index description of count
   // components is copied. It is read only to propose a free index and to
@@ -97,8 +109,8 @@ class MibTable : public MibEntry, public MibTableVoter {
   // Where get-next after name starts: the column position and, when the
   // name lies in that column, the index to go past (null: from its first row).
   // False when the name lies past every column.
-  bool next_start(const Oid& name, int& column, Oidx& after_index, bool& has_after) const;
-  bool next_in_column(Request* req, int ind, int column, const Oidx* after_index);
+  bool next_start(const Oid& name, int& column, OidSpan& after_index, bool& has_after) const;
+  bool next_in_column(Request* req, int ind, int column, const OidSpan* after_index);
 
   std::vector<index_info> index_description_;
   std::vector<std::unique_ptr<MibLeaf>> columns_;

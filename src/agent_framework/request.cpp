@@ -19,7 +19,6 @@ Request::Request(const Pdu& pdu, int version) : pdu_(pdu), version_(version) {}
 Request::Request(Pdu&& pdu, int version) : pdu_(std::move(pdu)), version_(version) {}
 
 Pdu& Request::started_response() const {
-  if (response_started_) return response_;
   response_started_ = true;
   response_.type = sNMP_PDU_RESPONSE;
   response_.request_id = pdu_.request_id;

@@ -81,8 +81,10 @@ class Request {
   std::size_t get_vb_budget() const { return vb_budget_; }
 
   // The response being built. Index ind counts response bindings from 0.
-  Pdu& response() { return started_response(); }
-  const Pdu& response() const { return started_response(); }
+  // Every access to a binding passes here: once started, the response is
+  // returned without a call.
+  Pdu& response() { return response_started_ ? response_ : started_response(); }
+  const Pdu& response() const { return response_started_ ? response_ : started_response(); }
   int response_size() const { return static_cast<int>(response().vbs.size()); }
   Vb& get_response_vb(int ind) { return response().vbs[static_cast<std::size_t>(ind)]; }
   const Oid& get_oid(int ind) const { return response().vbs[static_cast<std::size_t>(ind)].get_oid(); }
@@ -95,6 +97,7 @@ class Request {
   void set_error(int ind, std::int32_t error_status);
 
  private:
+  // Makes the response on first use.
   Pdu& started_response() const;
 
   Pdu pdu_;

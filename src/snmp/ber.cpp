@@ -64,6 +64,32 @@ unsigned subid_octets(std::uint32_t subid) {
   return octets;
 }
 
+// Octets of an element with contents octets long: tag, length, contents.
+std::size_t element_size(std::size_t contents) {
+  return 1 + (contents < 0x80 ? 1 : 1 + length_octets(contents)) + contents;
+}
+
+// Whether an OID has a BER form (X.690 §8.19.4).
+bool is_encodable_oid(const Oid& oid) {
+  const std::size_t count = oid.len();
+  if (!oid.valid() || count < 2 || count > kMaxOidLength) return false;
+  if (oid[0] > 2) return false;
+  if (oid[0] < 2 && oid[1] >= 40) return false;
+  return !(oid[0] == 2 && oid[1] > 0xFFFFFFFFu - 80);
+}
+
+// The first two arcs share one sub-identifier.
+std::uint32_t encoded_subid(const Oid& oid, std::size_t i) { return i == 1 ? oid[0] * 40 + oid[1] : oid[i]; }
+
+std::size_t oid_contents_length(const Oid& oid) {
+  std::size_t length = 0;
+  for (std::size_t i = 1; i < oid.len(); ++i) {
+    const std::uint32_t subid = encoded_subid(oid, i);
+    length += subid < 0x80 ? 1 : subid_octets(subid);
+  }
+  return length;
+}
+
 BerStatus decode_subid(const unsigned char*& p, const unsigned char* end, std::uint32_t& subid) {
   if (*p == 0x80) return BER_BAD_VALUE;  // non-minimal leading octet
   std::uint32_t value = 0;
@@ -380,18 +406,16 @@ void BerWriter::put_big_endian(unsigned char* at, std::uint64_t value, unsigned 
   }
 }
 
-void BerWriter::write_header(unsigned char tag, std::size_t length) {
+unsigned char* BerWriter::put_header(unsigned char* at, unsigned char tag, std::size_t length) {
+  at[0] = tag;
   if (length < 0x80) {
-    unsigned char* at = append(2);
-    at[0] = tag;
     at[1] = static_cast<unsigned char>(length);
-    return;
+    return at + 2;
   }
   const unsigned octets = length_octets(length);
-  unsigned char* at = append(2 + octets);
-  at[0] = tag;
   at[1] = static_cast<unsigned char>(0x80 | octets);
   put_big_endian(at + 2, length, octets);
+  return at + 2 + octets;
 }
 
 std::size_t BerWriter::begin_constructed(unsigned char tag) {
@@ -434,8 +458,8 @@ void BerWriter::write_counter64(std::uint64_t value, unsigned char tag) {
 }
 
 void BerWriter::write_octets(const unsigned char* data, std::size_t length, unsigned char tag) {
-  write_header(tag, length);
-  if (length) std::memcpy(append(length), data, length);
+  unsigned char* contents = put_header(append(element_size(length)), tag, length);
+  if (length) std::memcpy(contents, data, length);
 }
 
 void BerWriter::write_null(unsigned char tag) {
@@ -445,15 +469,15 @@ void BerWriter::write_null(unsigned char tag) {
 }
 
 BerStatus BerWriter::write_oid(const Oid& oid) {
-  const std::size_t count = oid.len();
-  if (!oid.valid() || count < 2 || count > kMaxOidLength) return BER_ENCODE_ERROR;
-  if (oid[0] > 2) return BER_ENCODE_ERROR;
-  if (oid[0] < 2 && oid[1] >= 40) return BER_ENCODE_ERROR;
-  if (oid[0] == 2 && oid[1] > 0xFFFFFFFFu - 80) return BER_ENCODE_ERROR;
+  if (!is_encodable_oid(oid)) return BER_ENCODE_ERROR;
   unsigned char contents[kMaxOidLength * 5];
   std::size_t length = 0;
-  for (std::size_t i = 1; i < count; ++i) {
-    const std::uint32_t subid = i == 1 ? oid[0] * 40 + oid[1] : oid[i];
+  for (std::size_t i = 1; i < oid.len(); ++i) {
+    const std::uint32_t subid = encoded_subid(oid, i);
+    if (subid < 0x80) {  // most sub-identifiers take one octet
+      contents[length++] = static_cast<unsigned char>(subid);
+      continue;
+    }
     const unsigned octets = subid_octets(subid);
     for (unsigned k = octets; k-- > 0;) {
       const unsigned char septet = static_cast<unsigned char>((subid >> (7 * k)) & 0x7F);
@@ -539,6 +563,53 @@ BerStatus BerWriter::write_pdu(const Pdu& pdu) {
   if (status != BER_OK) return status;
   end_constructed(mark);
   return BER_OK;
+}
+
+// ---------------------------------------------------------------- sizes
+
+std::size_t encoded_oid_size(const Oid& oid) {
+  return is_encodable_oid(oid) ? element_size(oid_contents_length(oid)) : 0;
+}
+
+std::size_t encoded_value_size(const SnmpSyntax& value) {
+  const unsigned char syntax = value.get_syntax();
+  switch (syntax) {
+    case sNMP_SYNTAX_INT32:
+      if (const SnmpInt32* number = dynamic_cast<const SnmpInt32*>(&value)) return 2 + signed_octets(number->value());
+      return 0;
+    case sNMP_SYNTAX_OCTETS:
+    case sNMP_SYNTAX_OPAQUE:
+      if (const OctetStr* octets = dynamic_cast<const OctetStr*>(&value)) return element_size(octets->len());
+      return 0;
+    case sNMP_SYNTAX_NULL:
+    case sNMP_SYNTAX_NOSUCHOBJECT:
+    case sNMP_SYNTAX_NOSUCHINSTANCE:
+    case sNMP_SYNTAX_ENDOFMIBVIEW:
+      return 2;
+    case sNMP_SYNTAX_OID:
+      if (const Oid* oid = dynamic_cast<const Oid*>(&value)) return encoded_oid_size(*oid);
+      return 0;
+    case sNMP_SYNTAX_IPADDR:
+      return dynamic_cast<const IpAddress*>(&value) != nullptr ? element_size(4) : 0;
+    case sNMP_SYNTAX_CNTR32:
+    case sNMP_SYNTAX_GAUGE32:
+    case sNMP_SYNTAX_TIMETICKS:
+      if (const SnmpUInt32* number = dynamic_cast<const SnmpUInt32*>(&value)) {
+        return 2 + unsigned64_octets(number->value());
+      }
+      return 0;
+    case sNMP_SYNTAX_CNTR64:
+      if (const Counter64* number = dynamic_cast<const Counter64*>(&value)) {
+        return 2 + unsigned64_octets(number->value());
+      }
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+std::size_t encoded_varbind_size(const Vb& vb) {
+  return element_size(encoded_oid_size(vb.get_oid()) + encoded_value_size(vb.get_value()));
 }
 
 }  // namespace Snmp_pp

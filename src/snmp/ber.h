@@ -122,9 +122,18 @@ class BerWriter {
   // Grows the buffer by octets and gives where they start.
   unsigned char* append(std::size_t octets);
   static void put_big_endian(unsigned char* at, std::uint64_t value, unsigned octets);
-  void write_header(unsigned char tag, std::size_t length);
+  // Writes a tag and definite length at at; gives where the contents start.
+  static unsigned char* put_header(unsigned char* at, unsigned char tag, std::size_t length);
 
   std::vector<unsigned char>& out_;
 };
+
+// Octets the writer appends for an OID or a value, without writing them;
+// 0 where it would refuse to write (an element it cannot encode adds
+// nothing).
+std::size_t encoded_oid_size(const Oid& oid);
+std::size_t encoded_value_size(const SnmpSyntax& value);
+// Octets one binding takes in a variable-binding list.
+std::size_t encoded_varbind_size(const Vb& vb);
 
 }  // namespace Snmp_pp

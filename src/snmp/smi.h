@@ -105,11 +105,22 @@ class Oid : public SnmpSyntax {
   // Whether this OID starts with every sub-identifier of root.
   bool is_root_of(const Oid& other) const;
   const std::vector<std::uint32_t>& subids() const { return subids_; }
+  // The order of OIDs on bare sub-identifier arrays. Lookups compare names
+  // that share long prefixes, so the loop does one test per sub-identifier.
+  static bool less(const std::uint32_t* a, std::size_t a_len, const std::uint32_t* b, std::size_t b_len) {
+    const std::size_t common = a_len < b_len ? a_len : b_len;
+    for (std::size_t i = 0; i < common; ++i) {
+      if (a[i] != b[i]) return a[i] < b[i];
+    }
+    return a_len < b_len;
+  }
 
   // Lexicographic on unsigned sub-identifiers; a prefix sorts first.
   friend bool operator==(const Oid& a, const Oid& b) { return a.subids_ == b.subids_; }
   friend bool operator!=(const Oid& a, const Oid& b) { return a.subids_ != b.subids_; }
-  friend bool operator<(const Oid& a, const Oid& b) { return a.subids_ < b.subids_; }
+  friend bool operator<(const Oid& a, const Oid& b) {
+    return less(a.subids_.data(), a.subids_.size(), b.subids_.data(), b.subids_.size());
+  }
   friend bool operator>(const Oid& a, const Oid& b) { return b < a; }
   friend bool operator<=(const Oid& a, const Oid& b) { return !(b < a); }
   friend bool operator>=(const Oid& a, const Oid& b) { return !(a < b); }

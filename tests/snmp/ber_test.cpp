@@ -121,6 +121,7 @@ TEST_P(BerRoundTrip, EncodesMinimallyAndDecodesToAnEqualValueOfTheSameClass) {
   const Bytes prefix = hex(GetParam().expected_prefix);
   ASSERT_EQ(encoded.size(), GetParam().expected_size);
   EXPECT_EQ(Bytes(encoded.begin(), encoded.begin() + prefix.size()), prefix);
+  EXPECT_EQ(encoded_value_size(*original), encoded.size());
 
   BerReader reader(encoded.data(), encoded.size());
   std::unique_ptr<SnmpSyntax> decoded;
@@ -137,6 +138,31 @@ INSTANTIATE_TEST_SUITE_P(Values, BerRoundTrip, ::testing::ValuesIn(round_trips()
                          [](const ::testing::TestParamInfo<RoundTrip>& info) {
                            return std::string(info.param.name);
                          });
+
+// A binding's size is known without writing it, also where the writer
+// refuses its name or its value (the refused part adds nothing).
+TEST(BerSizes, BindingSizeIsWhatTheWriterAppends) {
+  const std::vector<Vb> bindings = {
+      Vb(Oid("1.3.6.1.2.1.1.1.0"), OctetStr("desc")),
+      Vb(Oid("1.3.6.1.4.1.60000.4.1.3.4294967295"), Counter64(UINT64_MAX)),
+      Vb(oid_of_length(128), OctetStr(text_of_length(300))),
+      Vb(Oid("1.3.6.1"), OctetStr(text_of_length(120))),
+      Vb(Oid("1.3.6.1"), Null(sNMP_SYNTAX_ENDOFMIBVIEW)),
+      Vb(Oid("3.1"), SnmpInt32(-129)),
+      Vb(Oid("1.3"), Oid("1.40")),
+      Vb(oid_of_length(129), Gauge32(7)),
+  };
+  for (const Vb& vb : bindings) {
+    SCOPED_TRACE(vb.get_oid().get_printable() + " " + vb.get_value().get_printable());
+    Bytes encoded;
+    BerWriter writer(encoded);
+    const std::size_t mark = writer.begin_sequence();
+    writer.write_oid(vb.get_oid());
+    writer.write_value(vb.get_value());
+    writer.end_constructed(mark);
+    EXPECT_EQ(encoded_varbind_size(vb), encoded.size());
+  }
+}
 
 // ------------------------------------------------ lenient length decoding
 
