@@ -36,10 +36,12 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 echo "== threaded tests under ThreadSanitizer"
 cmake -S "$root" -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHOSTPROBE_SANITIZE=thread \
   -DHOSTPROBE_BENCH=OFF "$hooks" >/dev/null
-cmake --build build-tsan -j "$jobs" --target agent_framework_tests host_mib_tests agent_host_tests \
-  platform_systemd_tests
+# The systemd dispatcher's tests fork and start threads in the child, which
+# ThreadSanitizer does not support (its own thread makes every process
+# multi-threaded); they run in the other two builds.
+cmake --build build-tsan -j "$jobs" --target agent_framework_tests host_mib_tests agent_host_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-  run_ctest build-tsan -R '^(agent_framework_tests|host_mib_tests)\.|^agent_host_tests\.ServiceRun\.|^platform_systemd_tests\.SystemdDispatch\.'
+  run_ctest build-tsan -R '^(agent_framework_tests|host_mib_tests)\.|^agent_host_tests\.ServiceRun\.'
 
 echo "== Windows build, tests under Wine"
 bash scripts/windows_test.sh build
