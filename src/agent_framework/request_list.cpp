@@ -9,6 +9,7 @@
 #include "agent_framework/thread_pool.h"
 #include "agent_framework/vacm.h"
 #include "snmp/message.h"
+#include "snmp/scratch_bytes.h"
 
 namespace Agentpp {
 
@@ -190,9 +191,8 @@ void RequestList::refuse_unknown_context(const V3Request& v3, const UdpAddress& 
 }
 
 void RequestList::send_response(Request* req) {
-  // One buffer per worker, kept from one response to the next.
-  thread_local std::vector<unsigned char> datagram;
-  if (encode_response(req, datagram)) send(datagram, req->get_address());
+  Snmp_pp::ScratchBytes datagram;
+  if (encode_response(req, datagram.get())) send(datagram.get(), req->get_address());
 }
 
 bool RequestList::encode_response(Request* req, std::vector<unsigned char>& out) {

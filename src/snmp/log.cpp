@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <ctime>
 #include <sstream>
 #include <thread>
@@ -73,17 +74,19 @@ std::string timeStamp() {
 }
 
 // The system's own number for the thread, as its debuggers and process
-// viewers show it.
-const std::string& threadName() {
-  thread_local const std::string name = [] {
+// viewers show it. Kept in a plain character array: MinGW-w64 frees
+// thread-local storage before it runs the destructors of objects kept there.
+const char* threadName() {
+  thread_local char name[32] = "";
+  if (name[0] == '\0') {
     std::ostringstream text;
 #ifdef _WIN32
     text << ::GetCurrentThreadId();
 #else
     text << std::this_thread::get_id();
 #endif
-    return text.str();
-  }();
+    std::snprintf(name, sizeof name, "%s", text.str().c_str());
+  }
   return name;
 }
 

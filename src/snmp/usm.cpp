@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <mutex>
 
+#include "snmp/scratch_bytes.h"
+
 namespace Snmp_pp {
 
 namespace {
@@ -132,7 +134,8 @@ bool USM::verify(const UsmUser& user, const unsigned char* message, std::size_t 
       auth_offset + auth_length > length) {
     return false;
   }
-  thread_local std::vector<unsigned char> zeroed;  // kept for the next message
+  ScratchBytes scratch;
+  std::vector<unsigned char>& zeroed = scratch.get();
   zeroed.assign(message, message + length);
   std::fill(zeroed.begin() + static_cast<std::ptrdiff_t>(auth_offset),
             zeroed.begin() + static_cast<std::ptrdiff_t>(auth_offset + auth_length), 0);

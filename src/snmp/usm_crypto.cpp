@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "snmp/scratch_bytes.h"
+
 namespace Snmp_pp {
 
 namespace {
@@ -138,7 +140,8 @@ bool usm_des_encrypt(const UsmSecret& priv_key, const unsigned char salt[kUsmDes
   if (!des_key_usable(priv_key)) return false;
   const std::size_t block = usm_backend::kDesBlockLength;
   const std::size_t padded = (length + block - 1) / block * block;
-  thread_local std::vector<unsigned char> input;  // kept for the next message, cleansed after each
+  ScratchBytes scratch;  // cleansed after each message
+  std::vector<unsigned char>& input = scratch.get();
   input.assign(plaintext, plaintext + length);
   input.resize(padded, 0);
   unsigned char iv[usm_backend::kDesBlockLength];

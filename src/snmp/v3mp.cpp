@@ -6,6 +6,7 @@
 
 #include "snmp/ber.h"
 #include "snmp/message.h"
+#include "snmp/scratch_bytes.h"
 #include "snmp/usm.h"
 
 namespace Snmp_pp {
@@ -298,10 +299,10 @@ class v3MP::Impl {
 
   bool decrypt_scoped_pdu(const WireMessage& msg, const UsmUser& user, ScopedPdu& scoped) {
     if (msg.data_tag != BER_OCTET_STRING) return false;
-    thread_local std::vector<unsigned char> plaintext;  // kept for the next message
+    ScratchBytes plaintext;
     return usm_.decrypt(user, msg.priv_params, msg.priv_length, msg.data_contents, msg.data_contents_length,
-                        plaintext) &&
-           decode_scoped_pdu(plaintext.data(), plaintext.size(), true, scoped);
+                        plaintext.get()) &&
+           decode_scoped_pdu(plaintext.get().data(), plaintext.get().size(), true, scoped);
   }
 
   static bool decode_plaintext(const WireMessage& msg, ScopedPdu& scoped) {
@@ -410,13 +411,12 @@ class v3MP::Impl {
     const bool authenticated = envelope.security_level >= SNMP_SECURITYLEVEL_AUTH_NOPRIV;
     const bool encrypted = envelope.security_level == SNMP_SECURITYLEVEL_AUTH_PRIV;
     if (authenticated && envelope.user == nullptr) return false;
-    // Kept from one message to the next, so a response allocates nothing here.
-    thread_local std::vector<unsigned char> msg_data;
-    thread_local std::vector<unsigned char> security_parameters;
+    ScratchBytes msg_data;
+    ScratchBytes security_parameters;
     unsigned char salt[kUsmDesSaltLength];
-    if (!encode_msg_data(envelope, pdu, limit, msg_data, salt)) return false;
-    write_security_parameters(envelope, encrypted ? salt : nullptr, security_parameters);
-    write_message(envelope, security_parameters, msg_data, out);
+    if (!encode_msg_data(envelope, pdu, limit, msg_data.get(), salt)) return false;
+    write_security_parameters(envelope, encrypted ? salt : nullptr, security_parameters.get());
+    write_message(envelope, security_parameters.get(), msg_data.get(), out);
     if (out.size() > limit || (authenticated && !sign(*envelope.user, out))) {
       out.clear();
       return false;
@@ -428,19 +428,19 @@ class v3MP::Impl {
   // OCTET STRING. One that alone passes the limit is not encrypted at all.
   bool encode_msg_data(const Envelope& envelope, const Pdu& pdu, std::size_t limit,
                        std::vector<unsigned char>& msg_data, unsigned char salt[kUsmDesSaltLength]) {
-    thread_local std::vector<unsigned char> scoped;
-    thread_local std::vector<unsigned char> ciphertext;
-    if (encode_scoped_pdu(envelope.context_engine_id, envelope.context_name, pdu, scoped) != BER_OK ||
-        scoped.size() > limit) {
+    ScratchBytes scoped;
+    ScratchBytes ciphertext;
+    if (encode_scoped_pdu(envelope.context_engine_id, envelope.context_name, pdu, scoped.get()) != BER_OK ||
+        scoped.get().size() > limit) {
       return false;
     }
     if (envelope.security_level != SNMP_SECURITYLEVEL_AUTH_PRIV) {
-      msg_data.swap(scoped);
+      msg_data.swap(scoped.get());
       return true;
     }
-    if (!usm_.encrypt(*envelope.user, engine_boots_, scoped, ciphertext, salt)) return false;
+    if (!usm_.encrypt(*envelope.user, engine_boots_, scoped.get(), ciphertext.get(), salt)) return false;
     msg_data.clear();
-    BerWriter(msg_data).write_octets(ciphertext.data(), ciphertext.size());
+    BerWriter(msg_data).write_octets(ciphertext.get().data(), ciphertext.get().size());
     return true;
   }
 
