@@ -6,8 +6,7 @@
 namespace Snmp_pp {
 namespace {
 
-// Buffers not lent out at the moment; each is owned by the pool until the
-// process ends, so there are only ever as many as were in use at once.
+// Owns every buffer ever lent, until the process ends.
 class ScratchPool {
  public:
   std::vector<unsigned char>* take() {
@@ -36,10 +35,24 @@ ScratchPool& pool() {
   return instance;
 }
 
+// Each thread keeps the buffers it gave back in plain pointers (nothing to
+// destroy when it ends), so a busy thread borrows without taking a lock. The
+// buffers of an ended thread stay with the pool until the process ends.
+constexpr int kKeptPerThread = 8;
+thread_local std::vector<unsigned char>* t_kept[kKeptPerThread];
+thread_local int t_keptCount = 0;
+
 }  // namespace
 
-ScratchBytes::ScratchBytes() : buffer_(pool().take()) {}
+ScratchBytes::ScratchBytes()
+    : buffer_(t_keptCount > 0 ? t_kept[--t_keptCount] : pool().take()) {}
 
-ScratchBytes::~ScratchBytes() { pool().give_back(buffer_); }
+ScratchBytes::~ScratchBytes() {
+  if (t_keptCount < kKeptPerThread) {
+    t_kept[t_keptCount++] = buffer_;
+  } else {
+    pool().give_back(buffer_);
+  }
+}
 
 }  // namespace Snmp_pp

@@ -1,8 +1,9 @@
 // Byte buffers that message handling reuses from one message to the next, so
-// a response allocates nothing once the buffers have grown. They are lent from
-// a process-wide pool rather than kept in thread-local storage: MinGW-w64 runs
+// a response allocates nothing once the buffers have grown. A process-wide pool
+// owns them and threads keep plain pointers to those they use: MinGW-w64 runs
 // the destructors of thread-local objects after it has freed their storage,
-// which crashes a Windows thread as it ends.
+// which crashes a Windows thread as it ends, so no thread-local object here has
+// a destructor.
 #pragma once
 
 #include <vector>
