@@ -4,37 +4,16 @@
 #include <unistd.h>
 
 #include <climits>
-#include <cstdio>
-#include <fstream>
 #include <set>
-#include <sstream>
 
 namespace e2e {
 
 namespace {
 
-// Socket inodes of the UDP sockets bound to port, as the process's own network
-// namespace shows them.
-std::set<std::string> udpSocketInodes(pid_t pid, int port) {
-  std::ifstream table("/proc/" + std::to_string(pid) + "/net/udp");
-  std::string line;
-  std::getline(table, line);  // header
-  char wanted[8];
-  std::snprintf(wanted, sizeof wanted, ":%04X", port);
-  std::set<std::string> inodes;
-  while (std::getline(table, line)) {
-    std::istringstream fields(line);
-    std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
-    fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
-    if (local.size() >= 5 && local.compare(local.size() - 5, 5, wanted) == 0) inodes.insert(inode);
-  }
-  return inodes;
-}
-
-// Whether the process itself holds one of those sockets: a client of another
+// Whether the process itself holds a socket bound to the port: a client of another
 // test may hold the same port for a moment.
 bool holdsUdpPort(pid_t pid, int port) {
-  const std::set<std::string> inodes = udpSocketInodes(pid, port);
+  const std::set<std::string> inodes = test_support::udpSocketInodes("/proc/" + std::to_string(pid) + "/net/udp", port);
   if (inodes.empty()) return false;
   const std::string fdDir = "/proc/" + std::to_string(pid) + "/fd";
   DIR* dir = opendir(fdDir.c_str());

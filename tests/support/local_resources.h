@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -87,21 +88,27 @@ inline int freeUdpPort() {
   return held.port();
 }
 
-// Whether some socket is bound to this UDP port on any IPv4 address; read from
-// the Linux kernel's table, so the check never takes the port itself.
-inline bool isUdpPortBound(int port) {
-  std::ifstream table("/proc/net/udp");
+// Socket inodes of the UDP sockets bound to this port on any IPv4 address, as
+// a Linux kernel table of them ("/proc/net/udp", or a process's own
+// "/proc/<pid>/net/udp" for its network namespace) lists them.
+inline std::set<std::string> udpSocketInodes(const std::string& tablePath, int port) {
+  std::ifstream table(tablePath);
   std::string line;
   std::getline(table, line);  // header
   char wanted[8];
   std::snprintf(wanted, sizeof wanted, ":%04X", port);
+  std::set<std::string> inodes;
   while (std::getline(table, line)) {
     std::istringstream fields(line);
-    std::string slot, local;
-    fields >> slot >> local;
-    if (local.size() >= 5 && local.compare(local.size() - 5, 5, wanted) == 0) return true;
+    std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+    fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+    if (local.size() >= 5 && local.compare(local.size() - 5, 5, wanted) == 0) inodes.insert(inode);
   }
-  return false;
+  return inodes;
 }
+
+// Whether some socket is bound to this UDP port on any IPv4 address; read from
+// the Linux kernel's table, so the check never takes the port itself.
+inline bool isUdpPortBound(int port) { return !udpSocketInodes("/proc/net/udp", port).empty(); }
 
 }  // namespace test_support
