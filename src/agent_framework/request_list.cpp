@@ -25,11 +25,6 @@ constexpr std::size_t kCommunityMessageOverhead = 32;
 // engine ID, digest and salt, the scoped PDU headers and cipher padding.
 constexpr std::size_t kV3MessageOverhead = 320;
 
-// Spin before waiting for a datagram: briefly when idle, while requests flow
-// long enough to bridge a manager's pause between the requests of a walk.
-constexpr std::chrono::microseconds kReceiveSpin(50);
-constexpr std::chrono::microseconds kFlowingReceiveSpin(1000);
-
 VacmResult vacm_view_check(const Vacm* vacm, const OctetStr& view_name, const Oid& oid) {
   return vacm->isInMibView(view_name, oid);
 }
@@ -52,7 +47,7 @@ void authentication_failure(std::atomic<std::uint32_t>& counter) { ++counter; }
 
 }  // namespace
 
-RequestList::RequestList() : receive_spin_(kReceiveSpin, kFlowingReceiveSpin) {}
+RequestList::RequestList() = default;
 
 RequestList::~RequestList() = default;
 
@@ -81,17 +76,19 @@ Request* RequestList::receive(int seconds) {
   return make_request(receive_buffer_.data(), receive_buffer_.size(), from);
 }
 
-// Under load the next datagram is usually a few microseconds away: looking
-// for it briefly costs less than being woken when it comes.
+// While requests follow closely the next datagram is usually a few
+// microseconds away: looking for it briefly costs less than being woken when
+// it comes. The gaps measured here steer the workers' spins too.
 bool RequestList::receive_datagram(int seconds, UdpAddress& from) {
+  AdaptiveSpin& flow = request_flow();
   const auto started = std::chrono::steady_clock::now();
   int status = UDP_NO_DATAGRAM;
   if (seconds > 0) {
     spin_until([&] { return (status = snmp_->receive(0, receive_buffer_, from)) != UDP_NO_DATAGRAM; },
-               receive_spin_.window());
+               flow.window());
   }
   if (status == UDP_NO_DATAGRAM) status = snmp_->receive(seconds, receive_buffer_, from);
-  if (status == UDP_DATAGRAM) receive_spin_.waited_since(started);
+  if (status == UDP_DATAGRAM) flow.waited_since(started);
   return status == UDP_DATAGRAM;
 }
 

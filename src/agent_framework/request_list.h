@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "agent_framework/request.h"
-#include "agent_framework/spin_wait.h"
 #include "snmp/pdu.h"
 #include "snmp/v3mp.h"
 
@@ -60,7 +59,6 @@ class RequestList : public ResponseSink {
   v3MP* v3mp_ = nullptr;
   bool refusal_reported_ = false;
   std::vector<unsigned char> receive_buffer_;
-  AdaptiveSpin receive_spin_;
 };
 
 }  // namespace Agentpp

@@ -32,30 +32,88 @@ bool spin_until(Ready ready, std::chrono::microseconds limit) {
   }
 }
 
-// How long to spin before sleeping, from how long the last wait took: while
-// requests follow each other closely (a manager walking a table pauses a few
-// hundred microseconds between requests) a longer spin saves the wake-up on
-// every request; after an idle spell it falls back to the short spin, so an
-// idle agent never burns CPU for long.
+// How long the threads of the request path spin before they sleep. Waking a
+// sleeping thread costs tens of microseconds of CPU (more on a virtual
+// machine, where the idle processor has to be woken too), so spinning pays
+// only while requests follow within about that time. The receiving thread
+// leads: it measures the gaps between datagrams, and the workers and the
+// hand-over follow its state, since a request reaches them only through it.
+//
+// While the gaps are short every thread spins the flowing window. A gap
+// measured while the threads sleep is lengthened by wake-ups (ours and the
+// manager's, whose processor idles longer too), so one long gap can slow
+// every exchange after it: after a long gap the threads spin the longer
+// probe window, in which the exchange can speed up again. After
+// kLongWaitsToSettle long gaps in a row requests count as far apart and the
+// threads only look briefly, except that every kProbeEvery-th wait starts
+// kProbeWaits waits with the probe window, to notice when they come closely
+// again.
 class AdaptiveSpin {
  public:
-  AdaptiveSpin(std::chrono::microseconds idle_spin, std::chrono::microseconds flowing_spin)
-      : idle_spin_(idle_spin), flowing_spin_(flowing_spin) {}
+  static constexpr int kLongWaitsToSettle = 3;
+  static constexpr unsigned kProbeEvery = 64;
+  static constexpr int kProbeWaits = 3;
 
-  std::chrono::microseconds window() const {
-    return flowing_.load(std::memory_order_relaxed) ? flowing_spin_ : idle_spin_;
+  struct Windows {
+    std::chrono::microseconds idle;     // while requests are far apart
+    std::chrono::microseconds flowing;  // while they follow closely; also the gap that counts as close
+    std::chrono::microseconds probe;
+  };
+
+  explicit AdaptiveSpin(const Windows& windows) : windows_(windows) {}
+
+  // The leader's spin for the wait about to begin; may start a probe.
+  std::chrono::microseconds window() {
+    if (!settled() || probe_waits_.load(std::memory_order_relaxed) > 0) return follower_window();
+    const unsigned waits = settled_waits_.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (waits % kProbeEvery != 0) return windows_.idle;
+    probe_waits_.store(kProbeWaits, std::memory_order_relaxed);
+    return windows_.probe;
   }
-  // Call when the wait that began at started ends with work to do.
+  // A follower's spin, from the leader's state.
+  std::chrono::microseconds follower_window() const {
+    const int long_waits = long_waits_.load(std::memory_order_relaxed);
+    if (long_waits == 0) return windows_.flowing;
+    if (long_waits < kLongWaitsToSettle || probe_waits_.load(std::memory_order_relaxed) > 0) {
+      return windows_.probe;
+    }
+    return windows_.idle;
+  }
+  // The leader calls this when a wait ends with work, with the time it took.
+  void waited(std::chrono::nanoseconds elapsed) {
+    if (elapsed < windows_.flowing) {
+      long_waits_.store(0, std::memory_order_relaxed);
+      probe_waits_.store(0, std::memory_order_relaxed);
+      return;
+    }
+    const int long_waits = long_waits_.load(std::memory_order_relaxed);
+    if (long_waits < kLongWaitsToSettle) long_waits_.store(long_waits + 1, std::memory_order_relaxed);
+    const int probe_waits = probe_waits_.load(std::memory_order_relaxed);
+    if (probe_waits > 0) probe_waits_.store(probe_waits - 1, std::memory_order_relaxed);
+  }
   void waited_since(std::chrono::steady_clock::time_point started) {
-    flowing_.store(std::chrono::steady_clock::now() - started < flowing_spin_, std::memory_order_relaxed);
+    waited(std::chrono::steady_clock::now() - started);
   }
 
  private:
-  const std::chrono::microseconds idle_spin_;
-  const std::chrono::microseconds flowing_spin_;
-  // Only a hint, so a thread that shares it with another needs no lock.
-  std::atomic<bool> flowing_{false};
+  bool settled() const { return long_waits_.load(std::memory_order_relaxed) >= kLongWaitsToSettle; }
+
+  const Windows windows_;
+  // Only hints, so the threads that read them need no lock. Starts settled:
+  // an agent that was just started has no requests flowing yet.
+  std::atomic<int> long_waits_{kLongWaitsToSettle};
+  std::atomic<unsigned> settled_waits_{0};
+  std::atomic<int> probe_waits_{0};
 };
+
+// The request path's shared spin state: a brief look while requests are far
+// apart, and while they follow closely a spin about as long as a wake-up
+// costs.
+inline AdaptiveSpin& request_flow() {
+  static AdaptiveSpin flow({std::chrono::microseconds(0), std::chrono::microseconds(50),
+                            std::chrono::microseconds(250)});
+  return flow;
+}
 
 // Takes a mutex that is held for microseconds at a time, spinning briefly
 // before it sleeps.

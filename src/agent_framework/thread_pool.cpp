@@ -4,21 +4,11 @@
 
 namespace Agentpp {
 
-namespace {
-
-// Short spins while idle; while requests flow, long enough to bridge a
-// manager's pause between the requests of a walk.
-constexpr std::chrono::microseconds kWorkerSpin(200);
-constexpr std::chrono::microseconds kHandOverSpin(50);
-constexpr std::chrono::microseconds kFlowingSpin(1000);
-
-}  // namespace
-
 void Thread::sleep(long milliseconds) {
   if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-ThreadPool::ThreadPool(int workers) : handover_spin_(kHandOverSpin, kFlowingSpin) {
+ThreadPool::ThreadPool(int workers) {
   const int count = workers > 0 ? workers : 1;
   for (int i = 0; i < count; ++i) workers_.push_back(std::make_unique<Worker>());
   for (auto& worker : workers_) {
@@ -53,15 +43,13 @@ ThreadPool::Worker* ThreadPool::claim_idle_worker() {
 // sleeper counts itself before it looks for a worker, and both are
 // sequentially consistent, so one of them sees the other.
 ThreadPool::Worker* ThreadPool::wait_for_idle_worker() {
-  const auto started = std::chrono::steady_clock::now();
   Worker* idle = nullptr;
-  if (!spin_until([&] { return (idle = claim_idle_worker()) != nullptr; }, handover_spin_.window())) {
+  if (!spin_until([&] { return (idle = claim_idle_worker()) != nullptr; }, request_flow().follower_window())) {
     std::unique_lock<std::mutex> guard(lock_);
     ++handovers_waiting_;
     while ((idle = claim_idle_worker()) == nullptr) worker_freed_.wait_for(guard, std::chrono::seconds(1));
     --handovers_waiting_;
   }
-  handover_spin_.waited_since(started);
   return idle;
 }
 
@@ -89,16 +77,14 @@ bool ThreadPool::is_idle() {
 }
 
 // False when the pool stops and no task is left.
-bool ThreadPool::wait_for_task(Worker& worker, AdaptiveSpin& spin) {
-  const auto started = std::chrono::steady_clock::now();
+bool ThreadPool::wait_for_task(Worker& worker) {
   auto given = [&] { return worker.has_task.load(std::memory_order_acquire) || stopping_.load(); };
-  if (!spin_until(given, spin.window())) {
+  if (!spin_until(given, request_flow().follower_window())) {
     std::unique_lock<std::mutex> guard(lock_);
     worker.sleeping.store(true);
     worker.task_given.wait(guard, [&] { return worker.has_task.load() || stopping_.load(); });
     worker.sleeping.store(false);
   }
-  spin.waited_since(started);
   return worker.has_task.load(std::memory_order_acquire);
 }
 
@@ -111,8 +97,7 @@ void ThreadPool::finish_task(Worker& worker) {
 }
 
 void ThreadPool::run_worker(Worker& worker) {
-  AdaptiveSpin spin(kWorkerSpin, kFlowingSpin);
-  while (wait_for_task(worker, spin)) {
+  while (wait_for_task(worker)) {
     Task task = std::move(worker.task);
     worker.task = nullptr;
     worker.has_task.store(false, std::memory_order_relaxed);

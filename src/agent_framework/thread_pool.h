@@ -25,7 +25,7 @@ class Thread {
 // every worker is busy. The hand-over itself takes no lock: a worker is
 // claimed and given its task through atomics, and the mutex is only taken to
 // wake a sleeping worker or a waiting hand-over. Workers and the hand-over
-// spin briefly before they sleep, longer while requests follow closely.
+// spin before they sleep only while requests follow closely (request_flow).
 class ThreadPool {
  public:
   using Task = std::function<void()>;
@@ -56,7 +56,7 @@ class ThreadPool {
   };
 
   void run_worker(Worker& worker);
-  bool wait_for_task(Worker& worker, AdaptiveSpin& spin);
+  bool wait_for_task(Worker& worker);
   Worker* claim_idle_worker();
   Worker* wait_for_idle_worker();
   void give(Worker& worker, Task task);
@@ -65,7 +65,6 @@ class ThreadPool {
   std::mutex lock_;
   std::condition_variable worker_freed_;
   std::atomic<int> handovers_waiting_{0};
-  AdaptiveSpin handover_spin_;
   std::vector<std::unique_ptr<Worker>> workers_;
   std::atomic<bool> stopping_{false};
 };
