@@ -83,9 +83,9 @@ bool RequestList::receive_datagram(int seconds, UdpAddress& from) {
   AdaptiveSpin& flow = request_flow();
   const auto started = std::chrono::steady_clock::now();
   int status = UDP_NO_DATAGRAM;
-  if (seconds > 0) {
-    spin_until([&] { return (status = snmp_->receive(0, receive_buffer_, from)) != UDP_NO_DATAGRAM; },
-               flow.window());
+  const std::chrono::microseconds spin = seconds > 0 ? flow.window() : std::chrono::microseconds(0);
+  if (spin.count() > 0) {
+    spin_until([&] { return (status = snmp_->receive(0, receive_buffer_, from)) != UDP_NO_DATAGRAM; }, spin);
   }
   if (status == UDP_NO_DATAGRAM) status = snmp_->receive(seconds, receive_buffer_, from);
   if (status == UDP_DATAGRAM) flow.waited_since(started);

@@ -19,9 +19,11 @@ inline void cpu_relax() {
 #endif
 }
 
-// Polls ready() for at most limit; true as soon as it holds.
+// Polls ready() for at most limit; true as soon as it holds. A limit of zero
+// is a single look.
 template <typename Ready>
 bool spin_until(Ready ready, std::chrono::microseconds limit) {
+  if (limit.count() <= 0) return ready();
   const auto deadline = std::chrono::steady_clock::now() + limit;
   for (;;) {
     for (int i = 0; i < 16; ++i) {
@@ -45,14 +47,15 @@ bool spin_until(Ready ready, std::chrono::microseconds limit) {
 // every exchange after it: after a long gap the threads spin the longer
 // probe window, in which the exchange can speed up again. After
 // kLongWaitsToSettle long gaps in a row requests count as far apart and the
-// threads only look briefly, except that every kProbeEvery-th wait starts
-// kProbeWaits waits with the probe window, to notice when they come closely
-// again.
+// threads only look briefly; then only a probe starts the flow again: every
+// kProbeEvery-th wait starts kProbeWaits waits with the probe window (the
+// first usually wakes a sleeping worker, the second shows the gap with
+// every thread spinning).
 class AdaptiveSpin {
  public:
   static constexpr int kLongWaitsToSettle = 3;
-  static constexpr unsigned kProbeEvery = 64;
-  static constexpr int kProbeWaits = 3;
+  static constexpr unsigned kProbeEvery = 256;
+  static constexpr int kProbeWaits = 2;
 
   struct Windows {
     std::chrono::microseconds idle;     // while requests are far apart
@@ -80,16 +83,17 @@ class AdaptiveSpin {
     return windows_.idle;
   }
   // The leader calls this when a wait ends with work, with the time it took.
+  // Settled, only a spin can show that spinning pays: a short gap between
+  // sleeps may turn long as soon as the threads spin (on a shared host their
+  // processors are then taken from the manager's).
   void waited(std::chrono::nanoseconds elapsed) {
-    if (elapsed < windows_.flowing) {
+    const bool probing = probe_waits_.load(std::memory_order_relaxed) > 0;
+    if (elapsed >= windows_.flowing) {
+      note_long_wait(probing);
+    } else if (!settled() || probing) {
       long_waits_.store(0, std::memory_order_relaxed);
       probe_waits_.store(0, std::memory_order_relaxed);
-      return;
     }
-    const int long_waits = long_waits_.load(std::memory_order_relaxed);
-    if (long_waits < kLongWaitsToSettle) long_waits_.store(long_waits + 1, std::memory_order_relaxed);
-    const int probe_waits = probe_waits_.load(std::memory_order_relaxed);
-    if (probe_waits > 0) probe_waits_.store(probe_waits - 1, std::memory_order_relaxed);
   }
   void waited_since(std::chrono::steady_clock::time_point started) {
     waited(std::chrono::steady_clock::now() - started);
@@ -97,6 +101,11 @@ class AdaptiveSpin {
 
  private:
   bool settled() const { return long_waits_.load(std::memory_order_relaxed) >= kLongWaitsToSettle; }
+  void note_long_wait(bool probing) {
+    const int long_waits = long_waits_.load(std::memory_order_relaxed);
+    if (long_waits < kLongWaitsToSettle) long_waits_.store(long_waits + 1, std::memory_order_relaxed);
+    if (probing) probe_waits_.store(probe_waits_.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+  }
 
   const Windows windows_;
   // Only hints, so the threads that read them need no lock. Starts settled:
@@ -111,7 +120,7 @@ class AdaptiveSpin {
 // costs.
 inline AdaptiveSpin& request_flow() {
   static AdaptiveSpin flow({std::chrono::microseconds(0), std::chrono::microseconds(50),
-                            std::chrono::microseconds(250)});
+                            std::chrono::microseconds(100)});
   return flow;
 }
 

@@ -64,7 +64,7 @@ void ThreadPool::give(Worker& worker, Task task) {
   worker.task = std::move(task);
   worker.has_task.store(true);
   if (worker.sleeping.load()) {
-    std::lock_guard<std::mutex> guard(lock_);
+    pass_through_lock();
     worker.task_given.notify_one();
   }
 }
@@ -91,10 +91,15 @@ bool ThreadPool::wait_for_task(Worker& worker) {
 void ThreadPool::finish_task(Worker& worker) {
   worker.busy.store(false);
   if (handovers_waiting_.load() > 0) {
-    std::lock_guard<std::mutex> guard(lock_);
+    pass_through_lock();
     worker_freed_.notify_all();
   }
 }
+
+// Passing through the lock is enough to know the sleeper is waiting (it
+// holds the lock from its last look until the wait releases it); waking it
+// after the lock is free spares it waiting for the lock once it is woken.
+void ThreadPool::pass_through_lock() { std::lock_guard<std::mutex> guard(lock_); }
 
 void ThreadPool::run_worker(Worker& worker) {
   while (wait_for_task(worker)) {

@@ -61,6 +61,7 @@ class ThreadPool {
   Worker* wait_for_idle_worker();
   void give(Worker& worker, Task task);
   void finish_task(Worker& worker);
+  void pass_through_lock();
 
   std::mutex lock_;
   std::condition_variable worker_freed_;

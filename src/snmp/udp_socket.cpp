@@ -26,10 +26,10 @@ int UdpSocket::receive(int timeout_seconds, unsigned char* buffer, std::size_t c
                        std::size_t& length, UdpAddress& from) {
   if (!is_open()) return UDP_ERR_NOT_OPEN;
   // Under load a datagram is usually waiting already: take it without the
-  // extra system call of a wait.
+  // extra system call of a wait. A look without waiting is that one call.
   const int taken = socket_backend::receive_from(handle_, buffer, capacity, length, from);
-  if (taken != UDP_NO_DATAGRAM) return taken;
-  const int ready = socket_backend::wait_readable(handle_, timeout_seconds < 0 ? 0 : timeout_seconds);
+  if (taken != UDP_NO_DATAGRAM || timeout_seconds <= 0) return taken;
+  const int ready = socket_backend::wait_readable(handle_, timeout_seconds);
   if (ready != UDP_DATAGRAM) return ready;
   return socket_backend::receive_from(handle_, buffer, capacity, length, from);
 }

@@ -16,6 +16,12 @@ constexpr microseconds kProbe(250);
 
 AdaptiveSpin make_spin() { return AdaptiveSpin({kIdle, kFlowing, kProbe}); }
 
+// Runs the settled waits up to the first probe and ends it with a short gap.
+void start_flowing(AdaptiveSpin& spin) {
+  while (spin.window() != kProbe) spin.waited(microseconds(1000));
+  spin.waited(microseconds(10));
+}
+
 // Each step: the gap the leader waited, then the windows the leader and a
 // follower get for the next wait.
 struct Step {
@@ -31,8 +37,10 @@ struct FlowCase {
 
 class AdaptiveSpinTest : public ::testing::TestWithParam<FlowCase> {};
 
-TEST_P(AdaptiveSpinTest, WindowsFollowTheLeadersGaps) {
+TEST_P(AdaptiveSpinTest, WindowsFollowTheLeadersGapsOnceFlowing) {
   AdaptiveSpin spin = make_spin();
+  start_flowing(spin);
+  ASSERT_EQ(kFlowing, spin.follower_window());
   int step = 0;
   for (const Step& s : GetParam().steps) {
     spin.waited(microseconds(s.gap_us));
@@ -45,15 +53,19 @@ TEST_P(AdaptiveSpinTest, WindowsFollowTheLeadersGaps) {
 INSTANTIATE_TEST_SUITE_P(
     Gaps, AdaptiveSpinTest,
     ::testing::Values(
-        FlowCase{"OneShortGapStartsTheFlow", {{10, kFlowing, kFlowing}, {49, kFlowing, kFlowing}}},
+        FlowCase{"ShortGapsKeepTheFlow", {{10, kFlowing, kFlowing}, {49, kFlowing, kFlowing}}},
         FlowCase{"LongGapsProbeThenSettle",
-                 {{10, kFlowing, kFlowing},
-                  {50, kProbe, kProbe},
+                 {{50, kProbe, kProbe}, {400, kProbe, kProbe}, {400, kIdle, kIdle}, {400, kIdle, kIdle}}},
+        FlowCase{"AShortGapAfterLongOnesResumesTheFlow",
+                 {{90, kProbe, kProbe}, {200, kProbe, kProbe}, {20, kFlowing, kFlowing}}},
+        // Settled, a short gap between sleeps proves nothing: spinning may
+        // slow the exchange down.
+        FlowCase{"SettledAShortGapWithoutAProbeStartsNothing",
+                 {{400, kProbe, kProbe},
                   {400, kProbe, kProbe},
                   {400, kIdle, kIdle},
-                  {400, kIdle, kIdle}}},
-        FlowCase{"AShortGapWhileProbingResumesTheFlow",
-                 {{10, kFlowing, kFlowing}, {90, kProbe, kProbe}, {20, kFlowing, kFlowing}}}),
+                  {10, kIdle, kIdle},
+                  {10, kIdle, kIdle}}}),
     [](const ::testing::TestParamInfo<FlowCase>& info) { return info.param.name; });
 
 TEST(AdaptiveSpinProbeTest, AFreshSpinOnlyLooksBriefly) {
@@ -95,6 +107,8 @@ TEST(AdaptiveSpinProbeTest, AProbeThatCatchesAShortGapStartsTheFlow) {
     ASSERT_EQ(kIdle, spin.window());
     spin.waited(microseconds(1000));
   }
+  ASSERT_EQ(kProbe, spin.window());
+  spin.waited(microseconds(1000));  // the first probe wait woke a worker
   ASSERT_EQ(kProbe, spin.window());
   spin.waited(microseconds(30));
   EXPECT_EQ(kFlowing, spin.window());
