@@ -69,6 +69,7 @@ class AgentSandbox {
     return wait();
   }
   bool running() { return child_.running(); }
+  pid_t pid() const { return child_.pid(); }
 
   std::string output() const;
   std::string log(const std::string& relativePath = "/hostprobe.log") const;
