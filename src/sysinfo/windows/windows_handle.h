@@ -1,13 +1,14 @@
 // The Windows backend's handle: one mutex held for the whole of each call,
 // the table of ntdll entry points shared with the operating-system
-// identification, the page size, the latest process snapshot and the process
-// CPU cache.
+// identification, the page size, the latest process snapshot, the process
+// CPU cache and the adapters of the interface list being served.
 #ifndef HOSTPROBE_SYSINFO_WINDOWS_WINDOWS_HANDLE_H
 #define HOSTPROBE_SYSINFO_WINDOWS_WINDOWS_HANDLE_H
 
 #include "sysinfo/nt_library.h"
 #include "sysinfo/proc_cpu_cache.h"
 #include "sysinfo/sigar.h"
+#include "sysinfo/windows/adapter_list.h"
 #include "sysinfo/windows/process_snapshot.h"
 
 #include <windows.h>
@@ -23,6 +24,9 @@ struct sigar_t {
     std::uint64_t pageSize = 4096;
     hp::sysinfo::windows_host::ProcessSnapshot processes;
     hp::sysinfo::ProcCpuCache procCpu;
+    // Loaded by an interface list query and held until that list is destroyed.
+    hp::sysinfo::windows_host::AdapterList adapters;
+    bool adaptersHeld = false;
 };
 
 namespace hp::sysinfo::windows_host {

@@ -1,10 +1,9 @@
 // Network interfaces on Windows: adapters and their addresses from
 // GetAdaptersAddresses, named by their friendly names; 64-bit counters from
-// GetIfEntry2.
-// Winsock 2 before anything that includes windows.h, which would pull in the old one.
-#include <winsock2.h>
-#include <ws2tcpip.h>
-#include <iphlpapi.h>
+// GetIfEntry2. While an interface list is held its adapters answer the
+// config and counter queries; outside a list each query loads them anew.
+#include "sysinfo/windows/adapter_list.h"
+
 #include <netioapi.h>
 
 #include "sysinfo/adapter_flags.h"
@@ -31,66 +30,6 @@ static_assert(IF_TYPE_SOFTWARE_LOOPBACK == kIfTypeSoftwareLoopback &&
 
 namespace {
 
-constexpr ULONG kAdapterQueryFlags =
-    GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER;
-constexpr ULONG kFirstAdapterBytes = 16 * 1024;
-constexpr int kAdapterQueryAttempts = 4;
-
-class AdapterList {
-public:
-    int load() {
-        ULONG bytes = kFirstAdapterBytes;
-        for (int attempt = 0; attempt < kAdapterQueryAttempts; ++attempt) {
-            if (!reserve(bytes)) {
-                return ENOMEM;
-            }
-            bytes = static_cast<ULONG>(words_.size() * sizeof(std::uint64_t));
-            const ULONG status = GetAdaptersAddresses(AF_UNSPEC, kAdapterQueryFlags, nullptr, storage(), &bytes);
-            if (status == ERROR_SUCCESS || status == ERROR_NO_DATA) {
-                empty_ = status == ERROR_NO_DATA;
-                return 0;
-            }
-            if (status != ERROR_BUFFER_OVERFLOW) {
-                return static_cast<int>(status);
-            }
-        }
-        return ERROR_BUFFER_OVERFLOW;
-    }
-
-    // The adapters in the system's order; none when the host has none.
-    const IP_ADAPTER_ADDRESSES* first() const {
-        return empty_ ? nullptr : reinterpret_cast<const IP_ADAPTER_ADDRESSES*>(words_.data());
-    }
-
-    const IP_ADAPTER_ADDRESSES* find(const char* name) const {
-        for (const IP_ADAPTER_ADDRESSES* adapter = first(); adapter != nullptr; adapter = adapter->Next) {
-            if (nameOf(*adapter) == name) {
-                return adapter;
-            }
-        }
-        return nullptr;
-    }
-
-    static std::string nameOf(const IP_ADAPTER_ADDRESSES& adapter) {
-        return adapter.FriendlyName == nullptr ? std::string() : utf8Of(adapter.FriendlyName, wcslen(adapter.FriendlyName));
-    }
-
-private:
-    IP_ADAPTER_ADDRESSES* storage() { return reinterpret_cast<IP_ADAPTER_ADDRESSES*>(words_.data()); }
-
-    bool reserve(ULONG bytes) {
-        try {
-            words_.resize((bytes + sizeof(std::uint64_t) - 1) / sizeof(std::uint64_t));
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-        return true;
-    }
-
-    std::vector<std::uint64_t> words_;  // aligned for the records the query writes
-    bool empty_ = false;
-};
-
 // The first IPv4 address with its netmask, and the first IPv6 address.
 void fillAddresses(const IP_ADAPTER_ADDRESSES& adapter, sigar_net_interface_config_t& config) {
     for (const IP_ADAPTER_UNICAST_ADDRESS* unicast = adapter.FirstUnicastAddress; unicast != nullptr;
@@ -115,12 +54,17 @@ void fillAddresses(const IP_ADAPTER_ADDRESSES& adapter, sigar_net_interface_conf
     }
 }
 
-// Loads the adapters and finds the one named `name`: 0, ENODEV or the query's status.
-int findAdapter(AdapterList& adapters, const char* name, const IP_ADAPTER_ADDRESSES*& adapter) {
-    if (const int status = adapters.load()) {
-        return status;
+// The adapter named `name`, from the held list or else from `fresh`, loaded
+// now: 0, ENODEV or the query's status. The caller holds the handle's lock.
+int findAdapter(const sigar_t* sigar, AdapterList& fresh, const char* name, const IP_ADAPTER_ADDRESSES*& adapter) {
+    const AdapterList* adapters = &sigar->adapters;
+    if (!sigar->adaptersHeld) {
+        if (const int status = fresh.load()) {
+            return status;
+        }
+        adapters = &fresh;
     }
-    adapter = adapters.find(name);
+    adapter = adapters->find(name);
     return adapter == nullptr ? ENODEV : 0;
 }
 
@@ -147,15 +91,17 @@ int sigar_net_interface_list_get(sigar_t* sigar, sigar_net_interface_list_t* lis
     }
     HandleLock lock(sigar->mutex);
     markReleased(list);
-    AdapterList adapters;
-    if (const int status = adapters.load()) {
+    sigar->adaptersHeld = false;
+    if (const int status = sigar->adapters.load()) {
         return status;
     }
     std::vector<std::string> names;
-    for (const IP_ADAPTER_ADDRESSES* adapter = adapters.first(); adapter != nullptr; adapter = adapter->Next) {
+    for (const IP_ADAPTER_ADDRESSES* adapter = sigar->adapters.first(); adapter != nullptr; adapter = adapter->Next) {
         names.push_back(AdapterList::nameOf(*adapter));
     }
-    return fillList(list, names);
+    const int status = fillList(list, names);
+    sigar->adaptersHeld = status == SIGAR_OK;
+    return status;
 }
 
 int sigar_net_interface_list_destroy(sigar_t* sigar, sigar_net_interface_list_t* list) {
@@ -164,6 +110,7 @@ int sigar_net_interface_list_destroy(sigar_t* sigar, sigar_net_interface_list_t*
     }
     HandleLock lock(sigar->mutex);
     releaseList(list);
+    sigar->adaptersHeld = false;
     return SIGAR_OK;
 }
 
@@ -172,9 +119,9 @@ int sigar_net_interface_config_get(sigar_t* sigar, const char* name, sigar_net_i
         return EINVAL;
     }
     HandleLock lock(sigar->mutex);
-    AdapterList adapters;
+    AdapterList fresh;
     const IP_ADAPTER_ADDRESSES* adapter = nullptr;
-    if (const int status = findAdapter(adapters, name, adapter)) {
+    if (const int status = findAdapter(sigar, fresh, name, adapter)) {
         return status;
     }
     sigar_net_interface_config_t result{};
@@ -190,9 +137,9 @@ int sigar_net_interface_stat_get(sigar_t* sigar, const char* name, sigar_net_int
         return EINVAL;
     }
     HandleLock lock(sigar->mutex);
-    AdapterList adapters;
+    AdapterList fresh;
     const IP_ADAPTER_ADDRESSES* adapter = nullptr;
-    if (const int status = findAdapter(adapters, name, adapter)) {
+    if (const int status = findAdapter(sigar, fresh, name, adapter)) {
         return status;
     }
     MIB_IF_ROW2 row{};

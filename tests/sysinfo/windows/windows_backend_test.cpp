@@ -319,9 +319,17 @@ TEST_F(Host, InterfacesIncludeTheLoopbackWithItsAddress) {
         }
     }
     EXPECT_TRUE(sawLoopback);
-    sigar_net_interface_list_destroy(sigar_, &list);
     sigar_net_interface_stat_t stat{};
     EXPECT_EQ(sigar_net_interface_stat_get(sigar_, "no such interface", &stat), ENODEV);
+    ASSERT_GT(list.number, 0u);
+    const std::string first = list.data[0];
+    sigar_net_interface_list_destroy(sigar_, &list);
+    // Without a list the queries load the adapters themselves.
+    EXPECT_EQ(sigar_net_interface_stat_get(sigar_, "no such interface", &stat), ENODEV);
+    sigar_net_interface_config_t config{};
+    EXPECT_EQ(sigar_net_interface_config_get(sigar_, first.c_str(), &config), SIGAR_OK);
+    EXPECT_EQ(first, config.name);
+    EXPECT_EQ(sigar_net_interface_stat_get(sigar_, first.c_str(), &stat), SIGAR_OK);
 }
 
 TEST_F(Host, TheHostNameIsTheComputersDnsName) {
