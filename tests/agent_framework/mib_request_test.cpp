@@ -1,6 +1,7 @@
 // Get, get-next, get-bulk and set on a small MIB, for SNMPv1 and SNMPv2c.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -225,6 +226,50 @@ TEST_F(MibRequestTest, GetBulkWithNegativeFieldsAnswersNothingRepeated) {
   Pdu response = harness.ask(make_bulk(-5, -1, {"1.3.6.1.2.1.1.1.0"}));
   EXPECT_EQ(response.error_status, 0);
   EXPECT_TRUE(response.vbs.empty());
+}
+
+// Get-next goes on from the row that answered before; rows added or
+// deleted between the steps of a walk show as a fresh search would find them.
+TEST(MibTableWalkTest, GetNextSeesRowsAddedOrDeletedBetweenSteps) {
+  MibHarness harness;
+  auto* table = new MibTable(Oidx("1.3.6.1.4.1.60000.6.7"), kOidIndex, 1);
+  table->add_col(column(1, new OctetStr("")));
+  table->add_col(column(2, new SnmpInt32(0)));
+  auto add_row = [table](const char* index) {
+    MibTableRow* row = table->add_row(Oidx(index));
+    row->get_nth(0)->replace_value(new OctetStr(index));
+    row->get_nth(1)->set_value(7);
+  };
+  for (const char* index : {"1.5", "3.1", "9.2"}) add_row(index);
+  harness.mib.add(table);
+
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+    const char* asked;
+    const char* expected;
+  };
+  const std::vector<Step> steps = {
+      {"first step", [] {}, "1.3.6.1.4.1.60000.6.7.1.1.5", "1.3.6.1.4.1.60000.6.7.1.3.1 = 3.1"},
+      {"a row whose index extends the last answer's", [&] { add_row("3.1.0"); }, "1.3.6.1.4.1.60000.6.7.1.3.1",
+       "1.3.6.1.4.1.60000.6.7.1.3.1.0 = 3.1.0"},
+      {"every row replaced", [&] { table->clear(); for (const char* index : {"2", "4"}) add_row(index); },
+       "1.3.6.1.4.1.60000.6.7.1.3.1.0", "1.3.6.1.4.1.60000.6.7.1.4 = 4"},
+      {"past the last row into the next column", [] {}, "1.3.6.1.4.1.60000.6.7.1.4",
+       "1.3.6.1.4.1.60000.6.7.2.2 = 7"},
+      {"a row before the last answer's", [&] { add_row("1"); }, "1.3.6.1.4.1.60000.6.7.2.2",
+       "1.3.6.1.4.1.60000.6.7.2.4 = 7"},
+      {"the same name again after a row between", [&] { add_row("3"); }, "1.3.6.1.4.1.60000.6.7.2.2",
+       "1.3.6.1.4.1.60000.6.7.2.3 = 7"},
+      {"past the last cell", [] {}, "1.3.6.1.4.1.60000.6.7.2.4", "1.3.6.1.4.1.60000.6.7.2.4 = endOfMibView"},
+      {"everything deleted", [&] { table->clear(); }, "1.3.6.1.4.1.60000.6.7.1.1",
+       "1.3.6.1.4.1.60000.6.7.1.1 = endOfMibView"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.change();
+    EXPECT_EQ(render(harness.ask(make_pdu(sNMP_PDU_GETNEXT, {step.asked}))), Lines{step.expected});
+  }
 }
 
 struct SetCase {
