@@ -10,7 +10,7 @@ namespace Agentpp {
 namespace {
 
 bool same_subids(const Oid& oid, const OidSpan& span) {
-  return oid.len() == span.len && std::equal(span.subids, span.subids + span.len, oid.subids().begin());
+  return oid.len() == span.len && Oid::starts_with(span.subids, oid.subids().data(), span.len);
 }
 
 }  // namespace
@@ -129,7 +129,7 @@ bool MibTable::next_start(const Oid& name, int& column, OidSpan& after_index, bo
   for (std::size_t n = 0; n < columns_.size(); ++n) {
     const std::vector<std::uint32_t>& column_oid = columns_[n]->key().subids();
     column = static_cast<int>(n);
-    if (column_oid.size() <= rest_len && std::equal(column_oid.begin(), column_oid.end(), rest)) {
+    if (column_oid.size() <= rest_len && Oid::starts_with(rest, column_oid.data(), column_oid.size())) {
       has_after = rest_len > column_oid.size();
       after_index = OidSpan{rest + column_oid.size(), rest_len - column_oid.size()};
       return true;
