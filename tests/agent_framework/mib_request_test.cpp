@@ -23,8 +23,8 @@ MibLeaf* column(std::uint32_t number, SnmpSyntax* prototype, mib_access access =
 }
 
 // system-like scalars with ".0", own scalars without it, an integer-indexed
-// table with an unset cell and a Counter64 column, a table with three-part
-// indexes, and an object outside the view.
+// table with an unset cell and a Counter64 column, an empty table, a table
+// with three-part indexes, and an object outside the view.
 class MibRequestTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -50,6 +50,10 @@ class MibRequestTest : public ::testing::Test {
       row->get_nth(2)->replace_value(new Counter64(5));
     }
     harness.mib.add(table);
+
+    auto* empty = new MibTable(Oidx("1.3.6.1.4.1.60000.5.1"), kIntegerIndex, 1);
+    empty->add_col(column(1, new SnmpInt32(0)));
+    harness.mib.add(empty);
 
     auto* processes = new MibTable(Oidx("1.3.6.1.4.1.60000.6.7"), kOidIndex, 1);
     processes->add_col(column(1, new OctetStr("")));
@@ -186,6 +190,17 @@ TEST_F(MibRequestTest, GetBulkRepeatsPerColumnAndKeepsEndOfMibView) {
       "1.3.6.1.4.1.60000.6.7.1.4000000000.1.0 = 4000000000.1.0",
       "1.3.6.1.4.1.60000.4.1.2.1 = a",
       "1.3.6.1.4.1.60000.6.7.1.4000000000.1.0 = endOfMibView",
+  };
+  EXPECT_EQ(render(response), expected);
+}
+
+TEST_F(MibRequestTest, GetBulkGoesOnPastTheEndOfATableAndAnEmptyOne) {
+  Pdu response = harness.ask(make_bulk(0, 4, {"1.3.6.1.4.1.60000.4.1.3.1"}));
+  const Lines expected = {
+      "1.3.6.1.4.1.60000.4.1.3.2 = 5",
+      "1.3.6.1.4.1.60000.6.7.1.7.3.0 = 7.3.0",
+      "1.3.6.1.4.1.60000.6.7.1.7.3.1 = 7.3.1",
+      "1.3.6.1.4.1.60000.6.7.1.7.20.0 = 7.20.0",
   };
   EXPECT_EQ(render(response), expected);
 }
