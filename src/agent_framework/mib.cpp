@@ -14,8 +14,9 @@ namespace {
 
 constexpr int kDefaultWorkers = 4;
 
-// The fewest octets a binding takes: SEQUENCE, a one-octet OID and a NULL.
-// A GetBulk response holds no more bindings than its budget fits of these.
+// The fewest octets an encodable binding takes: SEQUENCE, a one-octet OID
+// and a NULL. A GetBulk response never needs room for more bindings than its
+// budget fits of these.
 constexpr std::size_t kSmallestVarbindSize = 2 + 3 + 2;
 
 // SNMPv2 error-status to SNMPv1 (RFC 3584 §4.4).
