@@ -14,6 +14,11 @@ namespace {
 
 constexpr int kDefaultWorkers = 4;
 
+// The fewest octets an encodable binding takes: SEQUENCE, a one-octet OID
+// and a NULL. A GetBulk response never needs room for more bindings than its
+// budget fits of these.
+constexpr std::size_t kSmallestVarbindSize = 2 + 3 + 2;
+
 // SNMPv2 error-status to SNMPv1 (RFC 3584 §4.4).
 std::int32_t v1_error_status(std::int32_t status) {
   switch (status) {
@@ -166,14 +171,22 @@ MibEntry* Mib::lookup_holder(Request* req, const Oid& name) {
   return holder;
 }
 
-MibEntry* Mib::lookup_for_next(Request* req, const Oid& name) {
+// Walks ask for name after name in one entry, so the entry that answered the
+// name before usually holds the next too. Registered subtrees never overlap
+// and no entry is removed while the Mib lives, so an entry whose subtree
+// holds name is the one the search would find.
+MibEntry* Mib::lookup_for_next(Request* req, const Oid& name, MibEntry* hint) {
   BriefLock guard(lookup_lock_);
-  auto after = objects_.upper_bound(name);
   MibEntry* entry = nullptr;
-  if (after != objects_.begin() && std::prev(after)->first.is_root_of(name)) {
-    entry = std::prev(after)->second;
-  } else if (after != objects_.end()) {
-    entry = after->second;
+  if (hint != nullptr && hint->key().is_root_of(name)) {
+    entry = hint;
+  } else {
+    auto after = objects_.upper_bound(name);
+    if (after != objects_.begin() && std::prev(after)->first.is_root_of(name)) {
+      entry = std::prev(after)->second;
+    } else if (after != objects_.end()) {
+      entry = after->second;
+    }
   }
   if (entry != nullptr) entry->update(req);
   return entry;
@@ -221,12 +234,15 @@ void Mib::get_one(Request* req, int ind) {
   entry->serve_get(req, ind);
 }
 
-bool Mib::next_one(Request* req, int ind) {
-  MibEntry* entry = lookup_for_next(req, req->get_oid(ind));
+bool Mib::next_one(Request* req, int ind, MibEntry*& answered) {
+  MibEntry* entry = lookup_for_next(req, req->get_oid(ind), answered);
   while (entry != nullptr) {
     {
       ThreadSynchronize hold(*entry);
-      if (entry->serve_next(req, ind)) return true;
+      if (entry->serve_next(req, ind)) {
+        answered = entry;
+        return true;
+      }
     }
     entry = lookup_after(req, entry->key());
   }
@@ -238,8 +254,9 @@ void Mib::serve_get(Request* req) {
 }
 
 void Mib::serve_next(Request* req) {
+  MibEntry* answered = nullptr;
   for (int ind = 0; ind < req->response_size(); ++ind) {
-    if (!next_one(req, ind)) req->set_exception(ind, sNMP_SYNTAX_ENDOFMIBVIEW);
+    if (!next_one(req, ind, answered)) req->set_exception(ind, sNMP_SYNTAX_ENDOFMIBVIEW);
   }
 }
 
@@ -254,7 +271,11 @@ void Mib::serve_bulk(Request* req) {
   const int repeaters = count - non_repeaters;
   std::vector<Vb>& answer = req->response().vbs;
   answer.clear();
+  answer.reserve(std::min(static_cast<std::size_t>(non_repeaters) +
+                              static_cast<std::size_t>(repetitions) * static_cast<std::size_t>(repeaters),
+                          req->get_vb_budget() / kSmallestVarbindSize + 1));
   std::size_t used = 0;
+  MibEntry* answered = nullptr;
 
   // The binding is added first and its name copied in afterwards: the name
   // may be an earlier binding's, which adding could move.
@@ -262,7 +283,7 @@ void Mib::serve_bulk(Request* req) {
     answer.emplace_back();
     answer.back().set_oid(names[from].get_oid());
     const int ind = static_cast<int>(answer.size()) - 1;
-    if (ended || !next_one(req, ind)) req->set_exception(ind, sNMP_SYNTAX_ENDOFMIBVIEW);
+    if (ended || !next_one(req, ind, answered)) req->set_exception(ind, sNMP_SYNTAX_ENDOFMIBVIEW);
     const std::size_t size = encoded_varbind_size(answer.back());
     if (used + size > req->get_vb_budget()) {
       answer.pop_back();

@@ -76,7 +76,8 @@ class Mib {
   // The entry whose subtree holds name, or null.
   MibEntry* lookup_holder(Request* req, const Oid& name);
   // The entry whose subtree holds name, else the first entry after name.
-  MibEntry* lookup_for_next(Request* req, const Oid& name);
+  // hint (may be null) is tried before the registry is searched.
+  MibEntry* lookup_for_next(Request* req, const Oid& name, MibEntry* hint);
   // The first entry after the subtree of key.
   MibEntry* lookup_after(Request* req, const Oidx& key);
 
@@ -85,7 +86,9 @@ class Mib {
   void serve_bulk(Request* req);
   void serve_set(Request* req);
   void get_one(Request* req, int ind);
-  bool next_one(Request* req, int ind);
+  // Serves a get-next of binding ind. answered holds the entry that answered
+  // the binding before (or null) and is set to the one that answers this one.
+  bool next_one(Request* req, int ind, MibEntry*& answered);
   void finish(Request* req);
 
   void retire(Request* req);

@@ -25,7 +25,9 @@ class MibLeaf : public MibEntry {
   MibLeaf(const Oidx& oid, mib_access access, SnmpSyntax* value, int value_mode);
   ~MibLeaf() override;
 
-  // Copies the current value into the response binding ind.
+  // Copies the current value into the response binding ind. (For a table
+  // cell found by get-next, the binding still holds the name asked: the
+  // cell's name replaces it once the value answers.)
   virtual void get_request(Request* req, int ind);
 
   // Stores a new INTEGER holding the low 32 bits of value (whatever the

@@ -7,6 +7,14 @@
 
 namespace Agentpp {
 
+namespace {
+
+bool same_subids(const Oid& oid, const OidSpan& span) {
+  return oid.len() == span.len && Oid::starts_with(span.subids, oid.subids().data(), span.len);
+}
+
+}  // namespace
+
 bool operator<(const OidSpan& a, const Oid& b) { return Oid::less(a.subids, a.len, b.subids().data(), b.len()); }
 
 bool operator<(const Oid& a, const OidSpan& b) { return Oid::less(a.subids().data(), a.len(), b.subids, b.len); }
@@ -61,7 +69,10 @@ MibTableRow* MibTable::find_index(const Oidx& index) const {
   return found != rows_.end() ? found->second.get() : nullptr;
 }
 
-void MibTable::clear() { rows_.clear(); }
+void MibTable::clear() {
+  rows_.clear();
+  last_answered_ = rows_.end();
+}
 
 Oidx MibTable::get_next_avail_index() const {
   if (rows_.empty() || rows_.rbegin()->first.len() == 0) return Oidx::from_subid(1);
@@ -118,7 +129,7 @@ bool MibTable::next_start(const Oid& name, int& column, OidSpan& after_index, bo
   for (std::size_t n = 0; n < columns_.size(); ++n) {
     const std::vector<std::uint32_t>& column_oid = columns_[n]->key().subids();
     column = static_cast<int>(n);
-    if (column_oid.size() <= rest_len && std::equal(column_oid.begin(), column_oid.end(), rest)) {
+    if (column_oid.size() <= rest_len && Oid::starts_with(rest, column_oid.data(), column_oid.size())) {
       has_after = rest_len > column_oid.size();
       after_index = OidSpan{rest + column_oid.size(), rest_len - column_oid.size()};
       return true;
@@ -128,43 +139,51 @@ bool MibTable::next_start(const Oid& name, int& column, OidSpan& after_index, bo
   return false;
 }
 
-// The response's binding is overwritten while the columns are searched and
-// gets the name asked back when none answers.
+// The response's binding keeps the name asked until a cell answers: the
+// index to go past is read from it, and when no cell answers, the next entry
+// searches after it.
 bool MibTable::serve_next(Request* req, int ind) {
   int column = 0;
   OidSpan after_index{nullptr, 0};
   bool has_after = false;
-  const Oid asked = req->get_oid(ind);
-  if (!next_start(asked, column, after_index, has_after)) return false;
+  if (!next_start(req->get_oid(ind), column, after_index, has_after)) return false;
   for (int n = column; n < column_count(); ++n) {
     if (next_in_column(req, ind, n, n == column && has_after ? &after_index : nullptr)) return true;
   }
-  Vb& vb = req->get_response_vb(ind);
-  vb.set_oid(asked);
-  vb.set_null();
+  req->get_response_vb(ind).set_null();
   return false;
 }
 
-// A cell's name is built once per column and only its index is replaced from
-// row to row, so that walking a column allocates nothing per row.
+// The cell's name is built in the request's name buffer, and only its index
+// part is replaced from row to row, so that walking allocates no name.
 bool MibTable::next_in_column(Request* req, int ind, int column, const OidSpan* after_index) {
   const MibLeaf& column_leaf = *columns_[static_cast<std::size_t>(column)];
   if (column_leaf.get_access() == mib_not_accessible) return false;
-  Oidx cell_oid = key();
+  Oid& cell_oid = req->name_buffer();
+  cell_oid = key();
   cell_oid += column_leaf.key();
   const std::size_t column_len = cell_oid.len();
-  auto row = after_index != nullptr ? rows_.upper_bound(*after_index) : rows_.begin();
+  auto row = after_index != nullptr ? row_after(*after_index) : rows_.begin();
   for (; row != rows_.end(); ++row) {
     MibLeaf* cell = row->second->get_nth(column);
     if (cell == nullptr || !cell->is_set()) continue;
     cell_oid.trim(cell_oid.len() - column_len);
     cell_oid += row->first;
     if (!req->is_in_view(cell_oid)) continue;
-    req->get_response_vb(ind).set_oid(cell_oid);
     cell->get_request(req, ind);
-    if (answers_next(*req, req->get_response_vb(ind).get_value())) return true;
+    Vb& vb = req->get_response_vb(ind);
+    if (answers_next(*req, vb.get_value())) {
+      vb.set_oid(cell_oid);
+      last_answered_ = row;
+      return true;
+    }
   }
   return false;
+}
+
+MibTable::RowMap::const_iterator MibTable::row_after(const OidSpan& index) const {
+  if (last_answered_ != rows_.end() && same_subids(last_answered_->first, index)) return std::next(last_answered_);
+  return rows_.upper_bound(index);
 }
 
 int MibTable::prepare_set(Request* req, int ind) {

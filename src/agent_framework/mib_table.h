@@ -110,11 +110,19 @@ class MibTable : public MibEntry, public MibTableVoter {
   // name lies in that column, the index to go past (null: from its first row).
   // False when the name lies past every column.
   bool next_start(const Oid& name, int& column, OidSpan& after_index, bool& has_after) const;
+  // The first answering cell of the column after after_index (null: from its
+  // first row).
   bool next_in_column(Request* req, int ind, int column, const OidSpan* after_index);
+  // The first row whose index is greater than index.
+  RowMap::const_iterator row_after(const OidSpan& index) const;
 
   std::vector<index_info> index_description_;
   std::vector<std::unique_ptr<MibLeaf>> columns_;
   RowMap rows_;
+  // The row whose cell answered the last get-next (rows_.end() when none):
+  // a walk asks for the row after it next. Adding rows keeps it valid;
+  // deleting them resets it. Used under the table's lock.
+  RowMap::const_iterator last_answered_ = rows_.end();
 };
 
 }  // namespace Agentpp

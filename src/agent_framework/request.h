@@ -92,6 +92,11 @@ class Request {
   void set_exception(int ind, unsigned char exception_syntax) {
     get_response_vb(ind).set_exception(exception_syntax);
   }
+  // Where an entry builds the names it tries while serving this request;
+  // reused from variable to variable, so that a walk allocates no name per
+  // row. Its content is whatever the last user left.
+  Oid& name_buffer() { return name_buffer_; }
+
   // Error of the variable at ind (counted from 0; the error-index is ind + 1);
   // ind below 0 gives error-index 0.
   void set_error(int ind, std::int32_t error_status);
@@ -114,6 +119,7 @@ class Request {
   ViewCheck view_check_ = nullptr;
   std::unique_ptr<V3Request> v3_;
   std::size_t vb_budget_ = kAgentMaxMessageSize;
+  Oid name_buffer_;
 };
 
 // Where a served request goes: the request list encodes and sends it.

@@ -43,18 +43,19 @@ enum ErrorStatus : std::int32_t {
   SNMP_ERROR_INCONSIS_NAME = 18,
 };
 
-// One variable binding: a name and a value it owns (NULL until set).
+// One variable binding: a name and a value it owns (NULL until set). NULL is
+// held as no value object, so a binding made before its value allocates none.
 class Vb {
  public:
-  Vb() : value_(new Null()) {}
-  explicit Vb(const Oid& oid) : oid_(oid), value_(new Null()) {}
+  Vb() = default;
+  explicit Vb(const Oid& oid) : oid_(oid) {}
   Vb(const Oid& oid, const SnmpSyntax& value) : oid_(oid), value_(value.clone()) {}
-  Vb(const Vb& other) : oid_(other.oid_), value_(other.value_->clone()) {}
+  Vb(const Vb& other) : oid_(other.oid_), value_(copy_of(other.value_)) {}
   Vb(Vb&&) noexcept = default;
   Vb& operator=(const Vb& other) {
     if (this != &other) {
       oid_ = other.oid_;
-      value_.reset(other.value_->clone());
+      value_.reset(copy_of(other.value_));
     }
     return *this;
   }
@@ -62,15 +63,21 @@ class Vb {
 
   const Oid& get_oid() const { return oid_; }
   void set_oid(const Oid& oid) { oid_ = oid; }
-  const SnmpSyntax& get_value() const { return *value_; }
-  unsigned char get_syntax() const { return value_->get_syntax(); }
+  const SnmpSyntax& get_value() const { return value_ ? *value_ : null_value(); }
+  unsigned char get_syntax() const { return value_ ? value_->get_syntax() : sNMP_SYNTAX_NULL; }
   void set_value(const SnmpSyntax& value) { value_.reset(value.clone()); }
   // Takes ownership of value.
   void adopt_value(SnmpSyntax* value) { value_.reset(value); }
-  void set_null() { value_.reset(new Null()); }
+  void set_null() { value_.reset(); }
   void set_exception(unsigned char exception_syntax) { value_.reset(new Null(exception_syntax)); }
 
  private:
+  static SnmpSyntax* copy_of(const std::unique_ptr<SnmpSyntax>& value) { return value ? value->clone() : nullptr; }
+  static const SnmpSyntax& null_value() {
+    static const Null null;
+    return null;
+  }
+
   Oid oid_;
   std::unique_ptr<SnmpSyntax> value_;
 };

@@ -1,6 +1,5 @@
 #include "snmp/smi.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -127,11 +126,6 @@ void Oid::trim(std::size_t n) {
 Oid Oid::prefix(std::size_t n) const {
   if (n >= subids_.size()) return *this;
   return Oid(subids_.data(), n);
-}
-
-bool Oid::is_root_of(const Oid& other) const {
-  if (subids_.size() > other.subids_.size()) return false;
-  return std::equal(subids_.begin(), subids_.end(), other.subids_.begin());
 }
 
 // ---- integers ----

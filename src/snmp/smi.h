@@ -102,9 +102,19 @@ class Oid : public SnmpSyntax {
   void trim(std::size_t n = 1);
   // The first n sub-identifiers.
   Oid prefix(std::size_t n) const;
-  // Whether this OID starts with every sub-identifier of root.
-  bool is_root_of(const Oid& other) const;
+  // Whether other starts with every sub-identifier of this OID.
+  bool is_root_of(const Oid& other) const {
+    return subids_.size() <= other.subids_.size() && starts_with(other.subids_.data(), subids_.data(), subids_.size());
+  }
   const std::vector<std::uint32_t>& subids() const { return subids_; }
+  // Whether the first count sub-identifiers of a are those of prefix. Names
+  // are short, so a plain loop beats a call to memcmp.
+  static bool starts_with(const std::uint32_t* a, const std::uint32_t* prefix, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (a[i] != prefix[i]) return false;
+    }
+    return true;
+  }
   // The order of OIDs on bare sub-identifier arrays. Lookups compare names
   // that share long prefixes, so the loop does one test per sub-identifier.
   static bool less(const std::uint32_t* a, std::size_t a_len, const std::uint32_t* b, std::size_t b_len) {

@@ -1,6 +1,7 @@
 // Get, get-next, get-bulk and set on a small MIB, for SNMPv1 and SNMPv2c.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,8 +23,8 @@ MibLeaf* column(std::uint32_t number, SnmpSyntax* prototype, mib_access access =
 }
 
 // system-like scalars with ".0", own scalars without it, an integer-indexed
-// table with an unset cell and a Counter64 column, a table with three-part
-// indexes, and an object outside the view.
+// table with an unset cell and a Counter64 column, an empty table, a table
+// with three-part indexes, and an object outside the view.
 class MibRequestTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -49,6 +50,10 @@ class MibRequestTest : public ::testing::Test {
       row->get_nth(2)->replace_value(new Counter64(5));
     }
     harness.mib.add(table);
+
+    auto* empty = new MibTable(Oidx("1.3.6.1.4.1.60000.5.1"), kIntegerIndex, 1);
+    empty->add_col(column(1, new SnmpInt32(0)));
+    harness.mib.add(empty);
 
     auto* processes = new MibTable(Oidx("1.3.6.1.4.1.60000.6.7"), kOidIndex, 1);
     processes->add_col(column(1, new OctetStr("")));
@@ -189,6 +194,17 @@ TEST_F(MibRequestTest, GetBulkRepeatsPerColumnAndKeepsEndOfMibView) {
   EXPECT_EQ(render(response), expected);
 }
 
+TEST_F(MibRequestTest, GetBulkGoesOnPastTheEndOfATableAndAnEmptyOne) {
+  Pdu response = harness.ask(make_bulk(0, 4, {"1.3.6.1.4.1.60000.4.1.3.1"}));
+  const Lines expected = {
+      "1.3.6.1.4.1.60000.4.1.3.2 = 5",
+      "1.3.6.1.4.1.60000.6.7.1.7.3.0 = 7.3.0",
+      "1.3.6.1.4.1.60000.6.7.1.7.3.1 = 7.3.1",
+      "1.3.6.1.4.1.60000.6.7.1.7.20.0 = 7.20.0",
+  };
+  EXPECT_EQ(render(response), expected);
+}
+
 TEST_F(MibRequestTest, GetBulkStopsAfterARoundThatIsAllEndOfMibView) {
   Pdu response = harness.ask(make_bulk(0, 50, {"1.3.6.1.4.1.60000.6.7.1.7.20.0"}));
   const Lines expected = {
@@ -225,6 +241,50 @@ TEST_F(MibRequestTest, GetBulkWithNegativeFieldsAnswersNothingRepeated) {
   Pdu response = harness.ask(make_bulk(-5, -1, {"1.3.6.1.2.1.1.1.0"}));
   EXPECT_EQ(response.error_status, 0);
   EXPECT_TRUE(response.vbs.empty());
+}
+
+// Get-next goes on from the row that answered before; rows added or
+// deleted between the steps of a walk show as a fresh search would find them.
+TEST(MibTableWalkTest, GetNextSeesRowsAddedOrDeletedBetweenSteps) {
+  MibHarness harness;
+  auto* table = new MibTable(Oidx("1.3.6.1.4.1.60000.6.7"), kOidIndex, 1);
+  table->add_col(column(1, new OctetStr("")));
+  table->add_col(column(2, new SnmpInt32(0)));
+  auto add_row = [table](const char* index) {
+    MibTableRow* row = table->add_row(Oidx(index));
+    row->get_nth(0)->replace_value(new OctetStr(index));
+    row->get_nth(1)->set_value(7);
+  };
+  for (const char* index : {"1.5", "3.1", "9.2"}) add_row(index);
+  harness.mib.add(table);
+
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+    const char* asked;
+    const char* expected;
+  };
+  const std::vector<Step> steps = {
+      {"first step", [] {}, "1.3.6.1.4.1.60000.6.7.1.1.5", "1.3.6.1.4.1.60000.6.7.1.3.1 = 3.1"},
+      {"a row whose index extends the last answer's", [&] { add_row("3.1.0"); }, "1.3.6.1.4.1.60000.6.7.1.3.1",
+       "1.3.6.1.4.1.60000.6.7.1.3.1.0 = 3.1.0"},
+      {"every row replaced", [&] { table->clear(); for (const char* index : {"2", "4"}) add_row(index); },
+       "1.3.6.1.4.1.60000.6.7.1.3.1.0", "1.3.6.1.4.1.60000.6.7.1.4 = 4"},
+      {"past the last row into the next column", [] {}, "1.3.6.1.4.1.60000.6.7.1.4",
+       "1.3.6.1.4.1.60000.6.7.2.2 = 7"},
+      {"a row before the last answer's", [&] { add_row("1"); }, "1.3.6.1.4.1.60000.6.7.2.2",
+       "1.3.6.1.4.1.60000.6.7.2.4 = 7"},
+      {"the same name again after a row between", [&] { add_row("3"); }, "1.3.6.1.4.1.60000.6.7.2.2",
+       "1.3.6.1.4.1.60000.6.7.2.3 = 7"},
+      {"past the last cell", [] {}, "1.3.6.1.4.1.60000.6.7.2.4", "1.3.6.1.4.1.60000.6.7.2.4 = endOfMibView"},
+      {"everything deleted", [&] { table->clear(); }, "1.3.6.1.4.1.60000.6.7.1.1",
+       "1.3.6.1.4.1.60000.6.7.1.1 = endOfMibView"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.change();
+    EXPECT_EQ(render(harness.ask(make_pdu(sNMP_PDU_GETNEXT, {step.asked}))), Lines{step.expected});
+  }
 }
 
 struct SetCase {
