@@ -37,60 +37,54 @@ bool spin_until(Ready ready, std::chrono::microseconds limit) {
 // How long the threads of the request path spin before they sleep. Waking a
 // sleeping thread costs tens of microseconds of CPU (more on a virtual
 // machine, where the idle processor has to be woken too), so spinning pays
-// only while requests follow within about that time. The receiving thread
-// leads: it measures the gaps between datagrams, and the workers and the
-// hand-over follow its state, since a request reaches them only through it.
+// only while requests follow closely. The receiving thread leads: it
+// measures the gaps between datagrams, and the workers and the hand-over
+// follow its state, since a request reaches them only through it.
 //
-// While the gaps are short every thread spins the flowing window. A gap
-// measured while the threads sleep is lengthened by wake-ups (ours and the
-// manager's, whose processor idles longer too), so one long gap can slow
-// every exchange after it: after a long gap the threads spin the longer
-// probe window, in which the exchange can speed up again. After
-// kLongWaitsToSettle long gaps in a row requests count as far apart and the
-// threads only look briefly; then only a probe starts the flow again: every
-// kProbeEvery-th wait starts kProbeWaits waits with the probe window (the
-// first usually wakes a sleeping worker, the second shows the gap with
-// every thread spinning).
+// While gaps are close every thread spins before it sleeps; after
+// kLongWaitsToSettle longer gaps in a row requests count as far apart and
+// the threads only look once. A gap measured while the threads sleep is
+// lengthened by the wake-ups (ours, and the manager's, whose processor has
+// gone idle too; a hypervisor wakes an idle processor faster only after it
+// has been woken quickly for a while), so it cannot show that requests
+// would follow closely again. Settled, only a probe restarts the flow: every
+// kProbeEvery-th wait starts up to kProbeWaits waits in which every thread
+// spins, ended by the first close gap.
 class AdaptiveSpin {
  public:
   static constexpr int kLongWaitsToSettle = 3;
-  static constexpr unsigned kProbeEvery = 256;
-  static constexpr int kProbeWaits = 2;
+  static constexpr unsigned kProbeEvery = 512;
+  static constexpr int kProbeWaits = 8;
 
   struct Windows {
-    std::chrono::microseconds idle;     // while requests are far apart
-    std::chrono::microseconds flowing;  // while they follow closely; also the gap that counts as close
-    std::chrono::microseconds probe;
+    std::chrono::microseconds idle;       // the look while requests are far apart
+    std::chrono::microseconds spin;       // the spin while they follow closely, or in a probe
+    std::chrono::microseconds close_gap;  // a gap shorter than this is close
   };
 
   explicit AdaptiveSpin(const Windows& windows) : windows_(windows) {}
 
   // The leader's spin for the wait about to begin; may start a probe.
   std::chrono::microseconds window() {
-    if (!settled() || probe_waits_.load(std::memory_order_relaxed) > 0) return follower_window();
+    if (!settled() || probing()) return windows_.spin;
     const unsigned waits = settled_waits_.fetch_add(1, std::memory_order_relaxed) + 1;
     if (waits % kProbeEvery != 0) return windows_.idle;
     probe_waits_.store(kProbeWaits, std::memory_order_relaxed);
-    return windows_.probe;
+    return windows_.spin;
   }
   // A follower's spin, from the leader's state.
   std::chrono::microseconds follower_window() const {
-    const int long_waits = long_waits_.load(std::memory_order_relaxed);
-    if (long_waits == 0) return windows_.flowing;
-    if (long_waits < kLongWaitsToSettle || probe_waits_.load(std::memory_order_relaxed) > 0) {
-      return windows_.probe;
-    }
-    return windows_.idle;
+    return !settled() || probing() ? windows_.spin : windows_.idle;
   }
   // The leader calls this when a wait ends with work, with the time it took.
-  // Settled, only a spin can show that spinning pays: a short gap between
-  // sleeps may turn long as soon as the threads spin (on a shared host their
-  // processors are then taken from the manager's).
+  // Settled, a close gap between sleeps proves nothing: it may turn long as
+  // soon as the threads spin (on a shared host their processors are then
+  // taken from the manager's).
   void waited(std::chrono::nanoseconds elapsed) {
-    const bool probing = probe_waits_.load(std::memory_order_relaxed) > 0;
-    if (elapsed >= windows_.flowing) {
-      note_long_wait(probing);
-    } else if (!settled() || probing) {
+    const bool was_probing = probing();
+    if (elapsed >= windows_.close_gap) {
+      note_long_wait(was_probing);
+    } else if (!settled() || was_probing) {
       long_waits_.store(0, std::memory_order_relaxed);
       probe_waits_.store(0, std::memory_order_relaxed);
     }
@@ -101,10 +95,11 @@ class AdaptiveSpin {
 
  private:
   bool settled() const { return long_waits_.load(std::memory_order_relaxed) >= kLongWaitsToSettle; }
-  void note_long_wait(bool probing) {
+  bool probing() const { return probe_waits_.load(std::memory_order_relaxed) > 0; }
+  void note_long_wait(bool was_probing) {
     const int long_waits = long_waits_.load(std::memory_order_relaxed);
     if (long_waits < kLongWaitsToSettle) long_waits_.store(long_waits + 1, std::memory_order_relaxed);
-    if (probing) probe_waits_.store(probe_waits_.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+    if (was_probing) probe_waits_.store(probe_waits_.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
   }
 
   const Windows windows_;
@@ -115,12 +110,12 @@ class AdaptiveSpin {
   std::atomic<int> probe_waits_{0};
 };
 
-// The request path's shared spin state: a brief look while requests are far
-// apart, and while they follow closely a spin about as long as a wake-up
-// costs.
+// The request path's shared spin state: one look while requests are far
+// apart; while they follow within 50 us, a spin of up to 250 us, which rides
+// over a manager's occasional slower answer.
 inline AdaptiveSpin& request_flow() {
-  static AdaptiveSpin flow({std::chrono::microseconds(0), std::chrono::microseconds(50),
-                            std::chrono::microseconds(100)});
+  static AdaptiveSpin flow({std::chrono::microseconds(0), std::chrono::microseconds(250),
+                            std::chrono::microseconds(50)});
   return flow;
 }
 

@@ -11,15 +11,15 @@ namespace {
 using std::chrono::microseconds;
 
 constexpr microseconds kIdle(0);
-constexpr microseconds kFlowing(50);
-constexpr microseconds kProbe(250);
+constexpr microseconds kSpin(250);
+constexpr microseconds kCloseGap(50);
+constexpr microseconds kFarGap(1000);
 
-AdaptiveSpin make_spin() { return AdaptiveSpin({kIdle, kFlowing, kProbe}); }
+AdaptiveSpin make_spin() { return AdaptiveSpin({kIdle, kSpin, kCloseGap}); }
 
-// Runs the settled waits up to the first probe and ends it with a short gap.
-void start_flowing(AdaptiveSpin& spin) {
-  while (spin.window() != kProbe) spin.waited(microseconds(1000));
-  spin.waited(microseconds(10));
+// Runs settled waits with far gaps up to the first probe.
+void run_to_probe(AdaptiveSpin& spin) {
+  while (spin.window() != kSpin) spin.waited(kFarGap);
 }
 
 // Each step: the gap the leader waited, then the windows the leader and a
@@ -37,10 +37,12 @@ struct FlowCase {
 
 class AdaptiveSpinTest : public ::testing::TestWithParam<FlowCase> {};
 
+// Each case starts flowing: a probe whose first wait ended with a close gap.
 TEST_P(AdaptiveSpinTest, WindowsFollowTheLeadersGapsOnceFlowing) {
   AdaptiveSpin spin = make_spin();
-  start_flowing(spin);
-  ASSERT_EQ(kFlowing, spin.follower_window());
+  run_to_probe(spin);
+  spin.waited(microseconds(10));
+  ASSERT_EQ(kSpin, spin.follower_window());
   int step = 0;
   for (const Step& s : GetParam().steps) {
     spin.waited(microseconds(s.gap_us));
@@ -53,22 +55,20 @@ TEST_P(AdaptiveSpinTest, WindowsFollowTheLeadersGapsOnceFlowing) {
 INSTANTIATE_TEST_SUITE_P(
     Gaps, AdaptiveSpinTest,
     ::testing::Values(
-        FlowCase{"ShortGapsKeepTheFlow", {{10, kFlowing, kFlowing}, {49, kFlowing, kFlowing}}},
-        FlowCase{"LongGapsProbeThenSettle",
-                 {{50, kProbe, kProbe}, {400, kProbe, kProbe}, {400, kIdle, kIdle}, {400, kIdle, kIdle}}},
-        FlowCase{"AShortGapAfterLongOnesResumesTheFlow",
-                 {{90, kProbe, kProbe}, {200, kProbe, kProbe}, {20, kFlowing, kFlowing}}},
-        // Settled, a short gap between sleeps proves nothing: spinning may
+        FlowCase{"CloseGapsKeepSpinning", {{10, kSpin, kSpin}, {49, kSpin, kSpin}}},
+        FlowCase{"ThreeLongGapsInARowSettle",
+                 {{50, kSpin, kSpin}, {400, kSpin, kSpin}, {400, kIdle, kIdle}, {400, kIdle, kIdle}}},
+        FlowCase{"ACloseGapBetweenLongOnesKeepsTheFlow",
+                 {{90, kSpin, kSpin}, {200, kSpin, kSpin}, {20, kSpin, kSpin}, {90, kSpin, kSpin},
+                  {200, kSpin, kSpin}}},
+        // Settled, a close gap between sleeps proves nothing: spinning may
         // slow the exchange down.
-        FlowCase{"SettledAShortGapWithoutAProbeStartsNothing",
-                 {{400, kProbe, kProbe},
-                  {400, kProbe, kProbe},
-                  {400, kIdle, kIdle},
-                  {10, kIdle, kIdle},
+        FlowCase{"SettledACloseGapWithoutAProbeStartsNothing",
+                 {{400, kSpin, kSpin}, {400, kSpin, kSpin}, {400, kIdle, kIdle}, {10, kIdle, kIdle},
                   {10, kIdle, kIdle}}}),
     [](const ::testing::TestParamInfo<FlowCase>& info) { return info.param.name; });
 
-TEST(AdaptiveSpinProbeTest, AFreshSpinOnlyLooksBriefly) {
+TEST(AdaptiveSpinProbeTest, AFreshSpinOnlyLooksOnce) {
   AdaptiveSpin spin = make_spin();
   EXPECT_EQ(kIdle, spin.follower_window());
   EXPECT_EQ(kIdle, spin.window());
@@ -81,14 +81,14 @@ TEST(AdaptiveSpinProbeTest, SettledWaitsProbeEveryNthWaitForAFewWaits) {
   std::vector<int> probes;
   for (unsigned wait = 1; wait <= 2 * AdaptiveSpin::kProbeEvery + 2 * AdaptiveSpin::kProbeWaits; ++wait) {
     const microseconds window = spin.window();
-    if (window == kProbe) {
+    if (window == kSpin) {
       probes.push_back(static_cast<int>(wait));
-      EXPECT_EQ(kProbe, spin.follower_window());
+      EXPECT_EQ(kSpin, spin.follower_window());
     } else {
       EXPECT_EQ(kIdle, window);
       EXPECT_EQ(kIdle, spin.follower_window());
     }
-    spin.waited(microseconds(1000));
+    spin.waited(kFarGap);
   }
   // A probe's first wait is the kProbeEvery-th counted one; its other waits
   // are not counted.
@@ -101,18 +101,22 @@ TEST(AdaptiveSpinProbeTest, SettledWaitsProbeEveryNthWaitForAFewWaits) {
   EXPECT_EQ(expected, probes);
 }
 
-TEST(AdaptiveSpinProbeTest, AProbeThatCatchesAShortGapStartsTheFlow) {
+// The first waits of a probe are often long (a sleeping worker is woken,
+// the manager's processor is slow to wake): any close gap in it starts the
+// flow, and the flow lasts past the probe's length.
+TEST(AdaptiveSpinProbeTest, ACloseGapLateInAProbeStartsTheFlow) {
   AdaptiveSpin spin = make_spin();
-  for (unsigned wait = 1; wait < AdaptiveSpin::kProbeEvery; ++wait) {
-    ASSERT_EQ(kIdle, spin.window());
-    spin.waited(microseconds(1000));
+  run_to_probe(spin);
+  for (int wait = 1; wait < AdaptiveSpin::kProbeWaits; ++wait) {
+    spin.waited(kFarGap);
+    ASSERT_EQ(kSpin, spin.window()) << wait;
   }
-  ASSERT_EQ(kProbe, spin.window());
-  spin.waited(microseconds(1000));  // the first probe wait woke a worker
-  ASSERT_EQ(kProbe, spin.window());
   spin.waited(microseconds(30));
-  EXPECT_EQ(kFlowing, spin.window());
-  EXPECT_EQ(kFlowing, spin.follower_window());
+  for (int wait = 0; wait < 2 * AdaptiveSpin::kProbeWaits; ++wait) {
+    EXPECT_EQ(kSpin, spin.window()) << wait;
+    EXPECT_EQ(kSpin, spin.follower_window()) << wait;
+    spin.waited(microseconds(30));
+  }
 }
 
 }  // namespace
