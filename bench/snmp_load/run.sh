@@ -380,6 +380,8 @@ sleep "${IDLE_SECONDS:-30}"
 idle_percent=$(awk -v ns=$(($(agent_cpu_ns "$hostprobe_pid") - idle_cpu)) -v s="${IDLE_SECONDS:-30}" \
   'BEGIN {printf "%.3f", ns / 1e7 / s}')
 rss_mb=$(awk '/^VmRSS/ {printf "%.1f", $2 / 1024}' /proc/"$hostprobe_pid"/status)
+process_count_after_idle=$("${tool_env[@]}" snmpget "${v2c_tool[@]}" -Oqv -t 2 -r 1 "127.0.0.1:$hostprobe_port" \
+  1.3.6.1.4.1.60000.6.1 2>&1 || true)
 
 echo
 printf "$row_format\n" "case" "hostprobe" "p50 us" "p99 us" "cpu/req" "snmpd" "p50 us" "p99 us" "cpu/req" \
@@ -389,7 +391,8 @@ echo "(load rows: requests/s, latency, agent CPU per request; walk rows: median 
   "agent CPU per walk; rate: hostprobe's rate over snmpd's, or snmpd's walk time over ours; cpu: hostprobe's" \
   "CPU over snmpd's)"
 echo "hostprobe idle: $idle_percent % of one core (target <= 0.1 $(verdict_at_most "$idle_percent" 0.1));" \
-  "resident memory $rss_mb MB (target <= 16 $(verdict_at_most "$rss_mb" 16))"
+  "resident memory $rss_mb MB (target <= 16 $(verdict_at_most "$rss_mb" 16));" \
+  "process count after it: $process_count_after_idle"
 echo "generator runs: $(wc -l <"$work/generator.log"), $(grep -vc 'lost=0' "$work/generator.log" || true) with losses;" \
   "measurements started on a busy machine: $quiet_waits"
 cp "$work/generator.log" "$build/snmp_load_runs.log"
