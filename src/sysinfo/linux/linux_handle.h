@@ -46,8 +46,8 @@ struct sigar_t {
     std::string scratch;  // reused buffer for /proc reads
     int procDir = -1;     // /proc: per-process files are opened below it, not by their whole path
     // Between a process list query and the list's release, the stat record
-    // read last answers the state, CPU and memory queries of its pid, so a
-    // scan reads each process's stat once.
+    // read last answers the state and CPU queries of its pid, so a scan reads
+    // each process's stat once.
     bool procListHeld = false;
     hp::sysinfo::linux_host::ProcStatRead procStat;
     hp::sysinfo::NtLibrary ntLibrary;  // stays unloaded: Linux has no such library

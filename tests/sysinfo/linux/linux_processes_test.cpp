@@ -262,15 +262,17 @@ TEST_F(LinuxProcesses, StartTimesFollowAStepOfTheWallClock) {
     EXPECT_NEAR(moved, 3600 * 1000, 1);
 }
 
+// The queries of a case are asked outside a process list, or while one is held.
+struct ListCase {
+    const char* what;
+    bool listHeld;
+};
+
 // Ended and reaped before its first query: every query fails as it always
 // did, also while a list is held whose scan has read another process last.
 TEST_F(LinuxProcesses, VanishedProcessesFailAndLeaveArgumentsReleased) {
-    struct VanishedCase {
-        const char* what;
-        bool listHeld;
-    };
-    const VanishedCase cases[] = {{"no list held", false}, {"ended after the list query", true}};
-    for (const VanishedCase& c : cases) {
+    const ListCase cases[] = {{"no list held", false}, {"ended after the list query", true}};
+    for (const ListCase& c : cases) {
         sigar_proc_list_t list{};
         pid_t gone;
         {
@@ -402,12 +404,8 @@ TEST_F(LinuxProcesses, MemoryFiguresAreStatmsInsideAndOutsideAHeldList) {
     ASSERT_EQ(waitpid(child.pid(), &status, WUNTRACED), child.pid());
     const auto pageBytes = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
 
-    struct MemoryCase {
-        const char* what;
-        bool listHeld;
-    };
-    const MemoryCase cases[] = {{"no list held", false}, {"the child's stat held", true}};
-    for (const MemoryCase& c : cases) {
+    const ListCase cases[] = {{"no list held", false}, {"the child's stat held", true}};
+    for (const ListCase& c : cases) {
         sigar_proc_list_t list{};
         if (c.listHeld) {
             ASSERT_EQ(sigar_proc_list_get(sigar_, &list), 0) << c.what;
