@@ -5,11 +5,13 @@
 //   process_scan_bench [--processes N] [--scans K]     defaults: 2000, 10
 //
 // Prints one line per scan and a summary with the median time per listed
-// process; the target is at most 40 us per process. The children are ended
-// by pid before the program returns.
+// process; the target is at most 40 us per process. Beside the time, the CPU
+// time the scanning thread used: on a busy machine it moves far less than
+// the time does. The children are ended by pid before the program returns.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -78,10 +80,28 @@ int tableSize(zph_net::CProcessGroup& group) {
   return processTable(group).size();
 }
 
-double scanMillis(zph_net::CProcessGroup& group) {
+double threadCpuMillis() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+struct ScanCost {
+  double dMs;
+  double dCpuMs;
+};
+
+ScanCost scanCost(zph_net::CProcessGroup& group) {
+  const double dCpuStart = threadCpuMillis();
   const auto start = std::chrono::steady_clock::now();
   group.updateProcesses();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  const double dMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  return ScanCost{dMs, threadCpuMillis() - dCpuStart};
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
 }
 
 // Deletes the group and the objects a Mib would otherwise own.
@@ -112,20 +132,23 @@ int main(int argc, char** argv) {
   auto* pGroup = new zph_net::CProcessGroup(std::set<std::string>());
   // The first scan meets every process for the first time; later scans are
   // what the tick does every 2.5 s.
-  const double dFirstMs = scanMillis(*pGroup);
-  std::printf("first scan: %d rows, %.2f ms\n", tableSize(*pGroup), dFirstMs);
+  const ScanCost first = scanCost(*pGroup);
+  std::printf("first scan: %d rows, %.2f ms, %.2f ms CPU\n", tableSize(*pGroup), first.dMs, first.dCpuMs);
 
   std::vector<double> perProcessMicros;
+  std::vector<double> perProcessCpuMicros;
   for (int i = 0; i < options.nScans; ++i) {
-    const double dMs = scanMillis(*pGroup);
-    const int nRows = tableSize(*pGroup);
-    perProcessMicros.push_back(dMs * 1000.0 / std::max(nRows, 1));
-    std::printf("scan %2d: %d rows, %.2f ms, %.2f us per process\n", i + 1, nRows, dMs, perProcessMicros.back());
+    const ScanCost cost = scanCost(*pGroup);
+    const double nRows = std::max(tableSize(*pGroup), 1);
+    perProcessMicros.push_back(cost.dMs * 1000.0 / nRows);
+    perProcessCpuMicros.push_back(cost.dCpuMs * 1000.0 / nRows);
+    std::printf("scan %2d: %.0f rows, %.2f ms, %.2f us per process, %.2f us CPU per process\n", i + 1, nRows,
+                cost.dMs, perProcessMicros.back(), perProcessCpuMicros.back());
   }
-  std::sort(perProcessMicros.begin(), perProcessMicros.end());
-  const double dMedian = perProcessMicros[perProcessMicros.size() / 2];
-  std::printf("median: %.2f us per process (target <= %.0f us): %s\n", dMedian, kTargetMicrosPerProcess,
-              dMedian <= kTargetMicrosPerProcess ? "met" : "NOT met");
+  const double dMedian = median(perProcessMicros);
+  std::printf("median: %.2f us per process (target <= %.0f us): %s; %.2f us CPU per process\n", dMedian,
+              kTargetMicrosPerProcess, dMedian <= kTargetMicrosPerProcess ? "met" : "NOT met",
+              median(perProcessCpuMicros));
 
   deleteGroup(pGroup);
   endSleepers(sleepers);

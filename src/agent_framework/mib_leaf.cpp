@@ -2,11 +2,21 @@
 
 #include "agent_framework/request_rules.h"
 
+#include <typeinfo>
+
 namespace Agentpp {
 
 namespace {
 
 SnmpSyntax* value_or_null(SnmpSyntax* value) { return value != nullptr ? value : new Null(); }
+
+// Exactly that class on both sides: a subclass may carry more than it copies.
+template <class Syntax>
+bool overwrite_same_class(SnmpSyntax& current, const SnmpSyntax& value) {
+  if (typeid(current) != typeid(Syntax) || typeid(value) != typeid(Syntax)) return false;
+  static_cast<Syntax&>(current) = static_cast<const Syntax&>(value);
+  return true;
+}
 
 }  // namespace
 
@@ -31,11 +41,19 @@ void MibLeaf::get_request(Request* req, int ind) { req->set_value(ind, *value_);
 
 void MibLeaf::set_value(const long value) {
   // The low 32 bits, wrapped (long may be 64 bits wide).
-  replace_value(new SnmpInt32(static_cast<std::int32_t>(static_cast<std::uint32_t>(value))));
+  assign_value(SnmpInt32(static_cast<std::int32_t>(static_cast<std::uint32_t>(value))));
 }
 
 void MibLeaf::replace_value(SnmpSyntax* value) {
   value_.reset(value_or_null(value));
+  set_ = true;
+}
+
+void MibLeaf::assign_value(const SnmpSyntax& value) {
+  if (!overwrite_same_class<SnmpInt32>(*value_, value) && !overwrite_same_class<Counter64>(*value_, value) &&
+      !overwrite_same_class<OctetStr>(*value_, value)) {
+    value_.reset(value.clone());
+  }
   set_ = true;
 }
 

@@ -35,6 +35,10 @@ class MibLeaf : public MibEntry {
   void set_value(const long value);
   // Deletes the old value, takes ownership of value and marks the leaf as set.
   void replace_value(SnmpSyntax* value);
+  // Stores a copy of value and marks the leaf as set. A current value of the
+  // same class (INTEGER, Counter64, OCTET STRING) is overwritten in place, so
+  // refreshing a cell allocates nothing.
+  void assign_value(const SnmpSyntax& value);
   const SnmpSyntax& get_value() const { return *value_; }
   bool is_set() const { return set_; }
   int get_value_mode() const { return value_mode_; }

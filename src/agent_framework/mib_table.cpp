@@ -74,6 +74,21 @@ void MibTable::clear() {
   last_answered_ = rows_.end();
 }
 
+void MibTable::clear(SpareRows& spare) {
+  while (!rows_.empty()) spare.push_back(rows_.extract(rows_.begin()));
+}
+
+MibTableRow* MibTable::add_row(const Oidx& index, SpareRows& spare) {
+  if (spare.empty()) return add_row(index);
+  const auto at = rows_.lower_bound(index);
+  if (at != rows_.end() && at->first == index) return at->second.get();
+  RowMap::node_type row = std::move(spare.back());
+  spare.pop_back();
+  row.key() = index;
+  row.mapped()->index_ = index;
+  return rows_.insert(at, std::move(row))->second.get();
+}
+
 Oidx MibTable::get_next_avail_index() const {
   if (rows_.empty() || rows_.rbegin()->first.len() == 0) return Oidx::from_subid(1);
   Oidx next = rows_.rbegin()->first;

@@ -42,6 +42,8 @@ class MibTableRow {
   const Oidx& get_index() const { return index_; }
 
  private:
+  friend class MibTable;  // gives a reused row its new index
+
   Oidx index_;
   std::vector<std::unique_ptr<MibLeaf>> cells_;
 };
@@ -65,6 +67,8 @@ bool operator<(const Oid& a, const OidSpan& b);
 class MibTable : public MibEntry, public MibTableVoter {
  public:
   using RowMap = std::map<Oidx, std::unique_ptr<MibTableRow>, std::less<>>;
+  // Rows taken out of a table for a rebuild to reuse.
+  using SpareRows = std::vector<RowMap::node_type>;
 
   // entry is the table's entry OID; the index description of count
   // components is copied. It is read only to propose a free index and to
@@ -83,6 +87,15 @@ class MibTable : public MibEntry, public MibTableVoter {
   MibTableRow* find_index(const Oidx& index) const;
   // Deletes every row.
   void clear();
+
+  // A rebuild in full that sets every cell of every row it adds can reuse
+  // the rows it replaces instead of allocating them anew: clear(spare) takes
+  // every row out of the table into spare, and add_row(index, spare) adds a
+  // row as add_row(index) does, but takes it from spare while spare has one,
+  // with its cells still holding the values they had. Spare rows belong to
+  // the rebuild at hand (a column added later is not added to them).
+  void clear(SpareRows& spare);
+  MibTableRow* add_row(const Oidx& index, SpareRows& spare);
   // 1 for an empty table, else the last row's index with its last
   // sub-identifier increased by 1.
   Oidx get_next_avail_index() const;

@@ -48,6 +48,8 @@ struct CProcessGroup::CTabByCrc32::CScanScratch {
   // serials below it are taken, so probing starts there instead of at 0 (many
   // equal processes would otherwise make a scan quadratic).
   std::unordered_map<std::uint64_t, std::uint32_t> nextSerial;
+  // The rows of the scan before, reused for this scan's rows (every row sets every cell).
+  Agentpp::MibTable::SpareRows spareRows;
 };
 
 // Every admitted process counts in the total; the five known states also in their own count.
@@ -133,15 +135,18 @@ void CProcessGroup::CTabByCrc32::updateRows(std::uint32_t& nTotal, std::uint32_t
                                             std::uint32_t& nRunning, std::uint32_t& nSleeping,
                                             std::uint32_t& nStopped, std::uint32_t& nZombie) {
   CStateCounts counts;
+  // Outlives the lock: the rows of the scan before that this one did not
+  // reuse are deleted once the table is released.
+  CScanScratch scratch;
   {
     Agentpp::ThreadSynchronize sync(*this);
-    clear();
+    clear(scratch.spareRows);
     sigar_proc_list_t list{};
     const int nStatus = sigar_proc_list_get(g_pSigar, &list);
     if (nStatus != SIGAR_OK) {
       logUser(LOG_LEVEL_FAILURE, "sigar_proc_list_get()", nStatus);
     } else {
-      scanList(list, counts);
+      scanList(list, counts, scratch);
     }
     sigar_proc_list_destroy(g_pSigar, &list);
   }
@@ -153,8 +158,8 @@ void CProcessGroup::CTabByCrc32::updateRows(std::uint32_t& nTotal, std::uint32_t
   nZombie = counts.nZombie;
 }
 
-void CProcessGroup::CTabByCrc32::scanList(const sigar_proc_list_t& list, CStateCounts& counts) {
-  CScanScratch scratch;
+void CProcessGroup::CTabByCrc32::scanList(const sigar_proc_list_t& list, CStateCounts& counts,
+                                          CScanScratch& scratch) {
   for (unsigned long i = 0; i < list.number; ++i) {
     const sigar_pid_t nPid = list.data[i];
     sigar_proc_state_t state{};
@@ -222,14 +227,14 @@ void CProcessGroup::CTabByCrc32::addProcessRow(sigar_pid_t nPid, const sigar_pro
   }
 
   makeIndex(state, scratch);
-  Agentpp::MibTableRow& row = *add_row(scratch.index);
-  replaceCell(row, kName, new Snmp_pp::OctetStr(state.name));
-  replaceCell(row, kArgs,
-              new Snmp_pp::OctetStr(reinterpret_cast<const unsigned char*>(scratch.strArgs.data()),
-                                    publishedArgsLength(scratch.strArgs)));
+  Agentpp::MibTableRow& row = *add_row(scratch.index, scratch.spareRows);
+  assignCell(row, kName, Snmp_pp::OctetStr(state.name));
+  assignCell(row, kArgs,
+             Snmp_pp::OctetStr(reinterpret_cast<const unsigned char*>(scratch.strArgs.data()),
+                               publishedArgsLength(scratch.strArgs)));
   setCell(row, kPid, pidCell(nPid));
   setCell(row, kState, stateCode(state.state));
-  replaceCell(row, kStartTime, new Snmp_pp::Counter64(cpu.start_time));
+  assignCell(row, kStartTime, Snmp_pp::Counter64(cpu.start_time));
   setCell(row, kCpu, fractionToPerc(cpu.percent));
   setCell(row, kResident, megabytesOf(mem.resident));
   setCell(row, kSize, megabytesOf(mem.size));

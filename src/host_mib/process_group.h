@@ -73,7 +73,7 @@ class CProcessGroup : public Agentpp::MibGroup {
     struct CStateCounts;
 
     // Everything but the list query and its release.
-    void scanList(const sigar_proc_list_t& list, CStateCounts& counts);
+    void scanList(const sigar_proc_list_t& list, CStateCounts& counts, CScanScratch& scratch);
     bool isAdmitted(const char* pszName, std::string& strKey) const;
     void readArgs(sigar_pid_t nPid, std::string& strArgs);
     void makeIndex(const sigar_proc_state_t& state, CScanScratch& scratch);

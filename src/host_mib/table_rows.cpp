@@ -36,4 +36,8 @@ void replaceCell(Agentpp::MibTableRow& row, int nColumn, Snmp_pp::SnmpSyntax* pV
   row.get_nth(nColumn - 1)->replace_value(pValue);
 }
 
+void assignCell(Agentpp::MibTableRow& row, int nColumn, const Snmp_pp::SnmpSyntax& value) {
+  row.get_nth(nColumn - 1)->assign_value(value);
+}
+
 }  // namespace zph_net

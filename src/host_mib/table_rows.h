@@ -25,5 +25,7 @@ Agentpp::MibTableRow* addNextRow(Agentpp::MibTable& table);
 void setCell(Agentpp::MibTableRow& row, int nColumn, long nValue);
 // The new value object passes to the cell.
 void replaceCell(Agentpp::MibTableRow& row, int nColumn, Snmp_pp::SnmpSyntax* pValue);
+// A copy of the value, stored in the cell's value object when that is of the same class.
+void assignCell(Agentpp::MibTableRow& row, int nColumn, const Snmp_pp::SnmpSyntax& value);
 
 }  // namespace zph_net

@@ -34,7 +34,10 @@ double ProcCpuCache::share(sigar_pid_t pid, std::uint64_t startStamp, std::uint6
 
 void ProcCpuCache::keepOnly(const sigar_pid_t* listed, unsigned long count) {
     sortedScratch_.assign(listed, listed + count);
-    std::sort(sortedScratch_.begin(), sortedScratch_.end());
+    // A Linux list comes in ascending order already.
+    if (!std::is_sorted(sortedScratch_.begin(), sortedScratch_.end())) {
+        std::sort(sortedScratch_.begin(), sortedScratch_.end());
+    }
     for (auto it = samples_.begin(); it != samples_.end();) {
         if (std::binary_search(sortedScratch_.begin(), sortedScratch_.end(), it->first)) {
             ++it;

@@ -2,6 +2,8 @@
 // than the index description.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -78,6 +80,71 @@ TEST(MibTableTest, DeletedThroughTheVoterBaseDestroysTheWholeTable) {
   MibTableVoter* voter = two_column_table(kIntegerIndex);
   static_cast<MibTable*>(voter)->add_row(Oidx("1"));
   delete voter;  // LeakSanitizer reports anything left behind
+}
+
+// A rebuild through spare rows ends with the rows, indexes and order a
+// rebuild from nothing gives; rows are reused while there are spare ones.
+TEST(MibTableTest, RebuildFromSpareRowsGivesTheRowsOfARebuildFromNothing) {
+  struct Case {
+    const char* what;
+    std::vector<const char*> indexes;  // added in this order
+    std::vector<std::string> expected;
+    std::size_t reused;
+  };
+  const Case cases[] = {
+      {"fewer rows", {"7.0.1", "1.2.3"}, {"1.2.3", "7.0.1"}, 2},
+      {"more rows", {"4.4.4", "2.0.0", "6.6.6", "3.0.0"}, {"2.0.0", "3.0.0", "4.4.4", "6.6.6"}, 3},
+      {"an index twice", {"8.0.0", "8.0.0"}, {"8.0.0"}, 1},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<MibTable> rebuilt(two_column_table(kOidIndex));
+    for (const char* index : {"5.1.0", "5.2.0", "9.9.9"}) rebuilt->add_row(Oidx(index));
+    std::set<const MibTableRow*> old;
+    for (const auto& row : rebuilt->rows()) old.insert(row.second.get());
+    MibTable::SpareRows spare;
+    rebuilt->clear(spare);
+    EXPECT_EQ(rebuilt->size(), 0) << c.what;
+    EXPECT_EQ(spare.size(), 3u) << c.what;
+    std::size_t reused = 0;
+    for (const char* index : c.indexes) {
+      MibTableRow* row = rebuilt->add_row(Oidx(index), spare);
+      ASSERT_NE(row, nullptr) << c.what;
+      EXPECT_EQ(row->get_index().get_printable(), index) << c.what;
+      EXPECT_EQ(row, rebuilt->find_index(Oidx(index))) << c.what;
+      if (old.erase(row) != 0) ++reused;
+    }
+    EXPECT_EQ(indexes(*rebuilt), c.expected) << c.what;
+    EXPECT_EQ(reused, c.reused) << c.what;
+  }
+}
+
+// In place for a value of the same class; anything else is copied anew, so a
+// subclass keeps its own syntax.
+TEST(MibLeafTest, AssignValueOverwritesAValueOfTheSameClassInPlace) {
+  struct Case {
+    const char* what;
+    SnmpSyntax* initial;
+    std::unique_ptr<SnmpSyntax> assigned;
+    bool inPlace;
+  };
+  Case cases[] = {
+      {"integer", new SnmpInt32(1), std::make_unique<SnmpInt32>(-7), true},
+      {"counter64", new Counter64(1), std::make_unique<Counter64>(0x1234567890ull), true},
+      {"octets", new OctetStr("before"), std::make_unique<OctetStr>("a longer text than before"), true},
+      {"octets over an integer", new SnmpInt32(1), std::make_unique<OctetStr>("x"), false},
+      {"opaque over octets", new OctetStr("x"), std::make_unique<Opaque>("y"), false},
+      {"octets over opaque", new Opaque("x"), std::make_unique<OctetStr>("y"), false},
+      {"gauge over counter64", new Counter64(1), std::make_unique<Gauge32>(5), false},
+  };
+  for (Case& c : cases) {
+    MibLeaf leaf(Oidx("1.3.6.1.4.1.60000.1.1"), mib_read_only, c.initial);
+    const SnmpSyntax* old = &leaf.get_value();
+    leaf.assign_value(*c.assigned);
+    EXPECT_TRUE(leaf.is_set()) << c.what;
+    EXPECT_EQ(&leaf.get_value() == old, c.inPlace) << c.what;
+    EXPECT_EQ(leaf.get_value().get_syntax(), c.assigned->get_syntax()) << c.what;
+    EXPECT_TRUE(leaf.get_value().equals(*c.assigned)) << c.what;
+  }
 }
 
 TEST(MibLeafTest, SetValueKeepsTheLow32BitsWhateverTheOldSyntax) {

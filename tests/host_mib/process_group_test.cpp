@@ -65,11 +65,13 @@ class ProcessGroupTest : public ::testing::Test {
     process.args.always(wanted.args);
   }
 
+  std::vector<Row> rows() { return rowsOf(table()); }
+
   // Rows in the table's order, read under the table's lock.
-  std::vector<Row> rows() {
-    Agentpp::ThreadSynchronize sync(table());
+  static std::vector<Row> rowsOf(CProcessGroup::CTabByCrc32& table) {
+    Agentpp::ThreadSynchronize sync(table);
     std::vector<Row> rows;
-    for (const auto& entry : table().rows()) {
+    for (const auto& entry : table.rows()) {
       Row row{entry.first.get_printable(), {}};
       for (int n = 0; n < entry.second->size(); ++n) {
         const Agentpp::MibLeaf* pCell = entry.second->get_nth(n);
@@ -268,6 +270,68 @@ TEST_F(ProcessGroupTest, FailedListQueryEmptiesTableAndCountsUntilTheNextGoodSca
   (*m_pGroup)->updateProcesses();
   EXPECT_EQ(rows().size(), 2u);
   EXPECT_EQ(counts(), (std::vector<std::string>{"2", "0", "1", "1", "0", "0"}));
+}
+
+// A scan reuses the rows of the scan before: whatever changed between the
+// two, the table must be the one a group scanning for the first time builds.
+TEST_F(ProcessGroupTest, RescanBuildsTheTableOfAFirstScan) {
+  makeGroup({});
+  enum class Change { None, RemoveTwoAddOne, AlterDetails, AddMany, RemoveMost, FailDetails };
+  struct Step {
+    const char* pszWhat;
+    Change change;
+  };
+  const Step steps[] = {
+      {"first scan", Change::None},
+      {"a process gone, one new", Change::RemoveTwoAddOne},
+      {"names, arguments, states and figures changed", Change::AlterDetails},
+      {"more rows than the scan before", Change::AddMany},
+      {"fewer rows than the scan before", Change::RemoveMost},
+      {"detail queries failing", Change::FailDetails},
+  };
+  for (sigar_pid_t nPid = 1; nPid <= 5; ++nPid) {
+    addProcess({nPid, "p" + std::to_string(nPid % 3), 'S', {"p", "--long-option-" + std::to_string(nPid)}});
+  }
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.pszWhat);
+    {
+      auto script = m_host.edit();
+      switch (step.change) {
+        case Change::None: break;
+        case Change::RemoveTwoAddOne:
+          script->removeProcess(2);
+          script->removeProcess(5);
+          script->process(9).state.always(procState("newcomer", 'R'));
+          break;
+        case Change::AlterDetails:
+          script->process(1).state.always(procState("renamed-to-a-long-name", 'T'));
+          script->process(3).args.always({"p"});
+          script->process(4).cpu.always(sigar_proc_cpu_t{1700000000000ull, 1, 2, 3, 0.25});
+          script->process(4).mem.always(sigar_proc_mem_t{3u << 20, 1u << 20});
+          break;
+        case Change::AddMany:
+          for (sigar_pid_t nPid = 20; nPid < 40; ++nPid) {
+            script->process(nPid).state.always(procState("many", nPid % 2 == 0 ? 'S' : 'R'));
+            script->process(nPid).args.always({"many", "x"});
+          }
+          break;
+        case Change::RemoveMost:
+          for (sigar_pid_t nPid = 20; nPid < 39; ++nPid) script->removeProcess(nPid);
+          break;
+        case Change::FailDetails:
+          script->process(4).cpu.alwaysFail(EACCES);
+          script->process(4).mem.alwaysFail(EACCES);
+          script->process(3).args.alwaysFail(EACCES);
+          break;
+      }
+    }
+    (*m_pGroup)->updateProcesses();
+    test::OwnedGroup<CProcessGroup> fresh(new CProcessGroup({}));
+    fresh->updateProcesses();
+    const std::vector<Row> expected = rowsOf(static_cast<CProcessGroup::CTabByCrc32&>(fresh.object(kTable)));
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(rows(), expected);
+  }
 }
 
 struct WhiteListCase {

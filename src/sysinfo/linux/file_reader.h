@@ -10,6 +10,12 @@ namespace hp::sysinfo::linux_host {
 // capacity reused). Returns 0 or the errno of the failed call.
 int readWholeFile(const char* path, std::string& content);
 
+// Reads a per-process file of procfs (stat, cmdline), `path` relative to the
+// directory `dirFd`, into `content` as readWholeFile does. Such a file comes
+// whole in one read when the buffer has room for it, so a read that returns
+// less than asked for ends it: no further read only to see the end.
+int readProcessFileAt(int dirFd, const char* path, std::string& content);
+
 }  // namespace hp::sysinfo::linux_host
 
 #endif

@@ -18,8 +18,12 @@ constexpr std::uint64_t kNsPerSecond = 1000000000ull;
 constexpr std::uint64_t kNsPerMs = 1000000ull;
 
 // Process queries need /proc; ENOENT when it is not mounted.
-int checkProcReadable() {
-    const int fd = open("/proc/self/stat", O_RDONLY | O_CLOEXEC);
+int openProcDirectory(sigar_t* sigar) {
+    sigar->procDir = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (sigar->procDir < 0) {
+        return errno;
+    }
+    const int fd = openat(sigar->procDir, "self/stat", O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         return errno;
     }
@@ -38,13 +42,17 @@ void releaseResources(sigar_t* sigar) {
         close(sigar->netSocket);
         sigar->netSocket = -1;
     }
+    if (sigar->procDir >= 0) {
+        close(sigar->procDir);
+        sigar->procDir = -1;
+    }
 }
 
 // libproc2 reports failures as negative errno values.
 int statusOfLibproc(int result) { return result < 0 ? -result : 0; }
 
 int initialise(sigar_t* sigar) {
-    if (const int status = checkProcReadable()) {
+    if (const int status = openProcDirectory(sigar)) {
         return status;
     }
     if (const int status = statusOfLibproc(procps_stat_new(&sigar->cpuTimes))) {

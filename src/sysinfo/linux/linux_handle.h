@@ -1,10 +1,11 @@
 // The Linux backend's handle: one mutex held for the whole of each call, the
-// libproc2 contexts, the clock facts taken once, the process CPU cache and the
-// network-interface state.
+// libproc2 contexts, the clock facts taken once, /proc and the process state,
+// and the network-interface state.
 #ifndef HOSTPROBE_SYSINFO_LINUX_LINUX_HANDLE_H
 #define HOSTPROBE_SYSINFO_LINUX_LINUX_HANDLE_H
 
 #include "sysinfo/linux/net_dev_parser.h"
+#include "sysinfo/linux/proc_files.h"
 #include "sysinfo/nt_library.h"
 #include "sysinfo/proc_cpu_cache.h"
 #include "sysinfo/sigar.h"
@@ -23,6 +24,14 @@ namespace hp::sysinfo::linux_host {
 // The clock's reading in nanoseconds.
 std::uint64_t clockNs(clockid_t clock);
 
+// The last read of a /proc/PID/stat.
+struct ProcStatRead {
+    bool valid = false;  // false after a failed read
+    sigar_pid_t pid = 0;
+    ProcStat stat;
+    std::uint64_t readAtNs = 0;  // CLOCK_MONOTONIC right after the read
+};
+
 }  // namespace hp::sysinfo::linux_host
 
 struct sigar_t {
@@ -35,6 +44,12 @@ struct sigar_t {
     std::uint64_t (*readClockNs)(clockid_t clock) = &hp::sysinfo::linux_host::clockNs;
     hp::sysinfo::ProcCpuCache procCpu;
     std::string scratch;  // reused buffer for /proc reads
+    int procDir = -1;     // /proc: per-process files are opened below it, not by their whole path
+    // Between a process list query and the list's release, the stat record
+    // read last answers the state and CPU queries of its pid, so a scan reads
+    // each process's stat once.
+    bool procListHeld = false;
+    hp::sysinfo::linux_host::ProcStatRead procStat;
     hp::sysinfo::NtLibrary ntLibrary;  // stays unloaded: Linux has no such library
     int netSocket = -1;   // for interface ioctls, opened on first use
     // Counters of every interface, read once by an interface list query and

@@ -58,20 +58,16 @@ bool readTicks(std::string_view text, std::size_t pos, ProcStat& stat) {
 
 }  // namespace
 
-std::optional<ProcStat> parseProcStat(std::string_view text) {
+bool parseProcStat(std::string_view text, ProcStat& stat) {
     const std::size_t open = text.find('(');
     const std::size_t close = text.rfind(')');
     if (open == std::string_view::npos || close == std::string_view::npos || close < open ||
         close + 2 >= text.size() || text[close + 1] != ' ') {
-        return std::nullopt;
+        return false;
     }
-    ProcStat stat;
-    stat.name = std::string(text.substr(open + 1, close - open - 1));
+    stat.name.assign(text.data() + open + 1, close - open - 1);
     stat.state = text[close + 2];
-    if (!readTicks(text, close + 3, stat)) {
-        return std::nullopt;
-    }
-    return stat;
+    return readTicks(text, close + 3, stat);
 }
 
 std::optional<ProcStatm> parseProcStatm(std::string_view text) {

@@ -18,9 +18,11 @@ struct ProcStat {
     std::uint64_t startTicks = 0;   // field 22, ticks since boot
 };
 
-// /proc/PID/stat. The name may hold blanks, parentheses and newlines, so the
+// /proc/PID/stat into `stat`, whose name keeps its storage from one process
+// to the next; false, with `stat` partly overwritten, when the text is not a
+// stat record. The name may hold blanks, parentheses and newlines, so the
 // fields after it are found from the last ')'.
-std::optional<ProcStat> parseProcStat(std::string_view text);
+bool parseProcStat(std::string_view text, ProcStat& stat);
 
 struct ProcStatm {
     std::uint64_t sizePages = 0;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -69,15 +70,18 @@ protected:
         return result;
     }
 
-    std::string nameOf(pid_t pid) {
+    std::string nameOf(pid_t pid) { return nameIn(sigar_, pid); }
+    char stateOf(pid_t pid) { return stateIn(sigar_, pid); }
+
+    static std::string nameIn(sigar_t* sigar, pid_t pid) {
         sigar_proc_state_t state;
-        const int status = sigar_proc_state_get(sigar_, static_cast<sigar_pid_t>(pid), &state);
+        const int status = sigar_proc_state_get(sigar, static_cast<sigar_pid_t>(pid), &state);
         return status == 0 ? std::string(state.name) : std::string();
     }
 
-    char stateOf(pid_t pid) {
+    static char stateIn(sigar_t* sigar, pid_t pid) {
         sigar_proc_state_t state;
-        const int status = sigar_proc_state_get(sigar_, static_cast<sigar_pid_t>(pid), &state);
+        const int status = sigar_proc_state_get(sigar, static_cast<sigar_pid_t>(pid), &state);
         return status == 0 ? state.state : '\0';
     }
 
@@ -113,17 +117,23 @@ TEST_F(LinuxProcesses, NamesStatesArgumentsAndStartTimesOfOwnChildren) {
     });
     const std::vector<std::string> shellArgv = {"/bin/sh", "-c", "read line", "argv0", "", "a\tb", "c\nd"};
     const ChildProcess shell = ChildProcess::spawn(shellArgv);
+    // Longer than one read of the file: its end must still be read.
+    const std::vector<std::string> longArgv = {"/bin/sh", "-c", "read line", "argv0", std::string(5000, 'a'),
+                                               std::string(9000, 'b')};
+    const ChildProcess longShell = ChildProcess::spawn(longArgv);
     const ChildProcess stopped = ChildProcess::fork([] {
         rename("stopped-child");
         sleepForever();
     });
     const ChildProcess zombie = ChildProcess::fork([] { rename("zombie-child"); });
 
-    ASSERT_GT(shell.pid(), 0);
-    waitUntil([&] {
-        const auto args = arguments(shell.pid());
-        return args && !args->empty() && args->front() == "/bin/sh" && stateOf(shell.pid()) == 'S';
-    });
+    for (const ChildProcess* spawned : {&shell, &longShell}) {
+        ASSERT_GT(spawned->pid(), 0);
+        waitUntil([&] {
+            const auto args = arguments(spawned->pid());
+            return args && !args->empty() && args->front() == "/bin/sh" && stateOf(spawned->pid()) == 'S';
+        });
+    }
     waitUntil([&] { return nameOf(renamed.pid()) == kOddName && stateOf(renamed.pid()) == 'S'; });
     waitUntil([&] { return nameOf(stopped.pid()) == "stopped-child"; });
     kill(stopped.pid(), SIGSTOP);
@@ -135,6 +145,7 @@ TEST_F(LinuxProcesses, NamesStatesArgumentsAndStartTimesOfOwnChildren) {
     const ProcessCase cases[] = {
         {"renamed", &renamed, kOddName, 'S', {}, false},
         {"odd argv", &shell, "sh", 'S', shellArgv, true},
+        {"long argv", &longShell, "sh", 'S', longArgv, true},
         {"stopped", &stopped, "stopped-child", 'T', {}, false},
         {"zombie", &zombie, "zombie-child", 'Z', {}, true},
     };
@@ -251,23 +262,174 @@ TEST_F(LinuxProcesses, StartTimesFollowAStepOfTheWallClock) {
     EXPECT_NEAR(moved, 3600 * 1000, 1);
 }
 
+// The queries of a case are asked outside a process list, or while one is held.
+struct ListCase {
+    const char* what;
+    bool listHeld;
+};
+
+// Ended and reaped before its first query: every query fails as it always
+// did, also while a list is held whose scan has read another process last.
 TEST_F(LinuxProcesses, VanishedProcessesFailAndLeaveArgumentsReleased) {
-    pid_t gone;
-    {
-        const ChildProcess child = ChildProcess::fork(sleepForever);
-        gone = child.pid();
+    const ListCase cases[] = {{"no list held", false}, {"ended after the list query", true}};
+    for (const ListCase& c : cases) {
+        sigar_proc_list_t list{};
+        pid_t gone;
+        {
+            const ChildProcess child = ChildProcess::fork(sleepForever);
+            gone = child.pid();
+            if (c.listHeld) {
+                ASSERT_EQ(sigar_proc_list_get(sigar_, &list), 0) << c.what;
+                EXPECT_NE(std::find(list.data, list.data + list.number, static_cast<sigar_pid_t>(gone)),
+                          list.data + list.number)
+                    << c.what;
+                sigar_proc_state_t own;
+                ASSERT_EQ(sigar_proc_state_get(sigar_, static_cast<sigar_pid_t>(getpid()), &own), 0) << c.what;
+            }
+        }
+        const auto pid = static_cast<sigar_pid_t>(gone);
+        sigar_proc_state_t state;
+        EXPECT_EQ(sigar_proc_state_get(sigar_, pid, &state), ENOENT) << c.what;
+        sigar_proc_cpu_t cpu;
+        EXPECT_EQ(sigar_proc_cpu_get(sigar_, pid, &cpu), ENOENT) << c.what;
+        sigar_proc_mem_t mem;
+        EXPECT_EQ(sigar_proc_mem_get(sigar_, pid, &mem), ENOENT) << c.what;
+        sigar_proc_args_t args;
+        EXPECT_EQ(sigar_proc_args_get(sigar_, pid, &args), ENOENT) << c.what;
+        EXPECT_EQ(args.data, nullptr) << c.what;
+        EXPECT_EQ(args.number, 0u) << c.what;
+        EXPECT_EQ(sigar_proc_state_get(sigar_, pid, &state), ENOENT) << c.what << ": asked again";
+        if (c.listHeld) {
+            sigar_proc_list_destroy(sigar_, &list);
+        }
     }
-    const auto pid = static_cast<sigar_pid_t>(gone);
+}
+
+// While a process list is held, the state and CPU queries of the pid whose
+// stat was read last answer from that read, so a scan reads each process's
+// stat once; a query of another pid, and every query once the list is
+// destroyed, reads anew. The steps change a child's state behind the handle's
+// back (seen through a second handle) to tell a held answer from a new read.
+TEST_F(LinuxProcesses, StatQueriesOfAHeldListAnswerFromTheReadOfTheSamePidBefore) {
+    const ChildProcess first = ChildProcess::fork([] {
+        rename("held-first");
+        sleepForever();
+    });
+    const ChildProcess second = ChildProcess::fork([] {
+        rename("held-second");
+        sleepForever();
+    });
+    sigar_t* watcher = nullptr;
+    ASSERT_EQ(sigar_open(&watcher), 0);
+    auto waitForState = [&](const ChildProcess& child, char state) {
+        waitUntil([&] { return stateIn(watcher, child.pid()) == state; });
+        ASSERT_EQ(stateIn(watcher, child.pid()), state);
+    };
+    waitUntil([&] { return nameIn(watcher, first.pid()) == "held-first"; });
+    waitUntil([&] { return nameIn(watcher, second.pid()) == "held-second"; });
+    waitForState(second, 'S');
+    kill(first.pid(), SIGSTOP);
+    waitForState(first, 'T');
+
+    sigar_proc_list_t list;
+    ASSERT_EQ(sigar_proc_list_get(sigar_, &list), 0);
+    const auto firstPid = static_cast<sigar_pid_t>(first.pid());
     sigar_proc_state_t state;
-    EXPECT_EQ(sigar_proc_state_get(sigar_, pid, &state), ENOENT);
-    sigar_proc_cpu_t cpu;
-    EXPECT_EQ(sigar_proc_cpu_get(sigar_, pid, &cpu), ENOENT);
-    sigar_proc_mem_t mem;
-    EXPECT_EQ(sigar_proc_mem_get(sigar_, pid, &mem), ENOENT);
-    sigar_proc_args_t args;
-    EXPECT_EQ(sigar_proc_args_get(sigar_, pid, &args), ENOENT);
-    EXPECT_EQ(args.data, nullptr);
-    EXPECT_EQ(args.number, 0u);
+    ASSERT_EQ(sigar_proc_state_get(sigar_, firstPid, &state), 0);
+    EXPECT_EQ(std::string(state.name), "held-first");
+    EXPECT_EQ(state.state, 'T');
+    // Stopped, the child's CPU times stay as they are: the held answer must be
+    // the one a new read gives.
+    sigar_proc_cpu_t held{};
+    sigar_proc_cpu_t fresh{};
+    ASSERT_EQ(sigar_proc_cpu_get(sigar_, firstPid, &held), 0);
+    ASSERT_EQ(sigar_proc_cpu_get(watcher, firstPid, &fresh), 0);
+    EXPECT_EQ(held.user, fresh.user);
+    EXPECT_EQ(held.sys, fresh.sys);
+    EXPECT_EQ(held.total, fresh.total);
+    EXPECT_NEAR(static_cast<double>(held.start_time), static_cast<double>(fresh.start_time), 1.0)
+        << "each boot epoch is rounded to the ms";
+
+    enum class Before { Nothing, ContinueFirst, StopFirst, DestroyList };
+    struct Step {
+        const char* what;
+        Before before;
+        const ChildProcess* child;
+        const char* name;
+        char state;
+    };
+    const Step steps[] = {
+        {"same pid, continued since: the held read", Before::ContinueFirst, &first, "held-first", 'T'},
+        {"another pid: read anew", Before::Nothing, &second, "held-second", 'S'},
+        {"the first pid after another: read anew", Before::Nothing, &first, "held-first", 'S'},
+        {"same pid, stopped since: still the held read", Before::StopFirst, &first, "held-first", 'S'},
+        {"the list destroyed: read anew", Before::DestroyList, &first, "held-first", 'T'},
+    };
+    for (const Step& step : steps) {
+        if (step.before == Before::ContinueFirst || step.before == Before::StopFirst) {
+            kill(first.pid(), step.before == Before::StopFirst ? SIGSTOP : SIGCONT);
+            waitForState(first, step.before == Before::StopFirst ? 'T' : 'S');
+        } else if (step.before == Before::DestroyList) {
+            sigar_proc_list_destroy(sigar_, &list);
+        }
+        const auto pid = static_cast<sigar_pid_t>(step.child->pid());
+        ASSERT_EQ(sigar_proc_state_get(sigar_, pid, &state), 0) << step.what;
+        EXPECT_EQ(std::string(state.name), step.name) << step.what;
+        EXPECT_EQ(state.state, step.state) << step.what;
+        sigar_proc_cpu_t cpu;
+        EXPECT_EQ(sigar_proc_cpu_get(sigar_, pid, &cpu), 0) << step.what;
+    }
+    sigar_close(watcher);
+}
+
+struct StatmPages {
+    std::uint64_t size = 0;
+    std::uint64_t resident = 0;
+    bool operator==(const StatmPages& other) const { return size == other.size && resident == other.resident; }
+};
+
+StatmPages statmOf(pid_t pid) {
+    StatmPages pages;
+    std::ifstream("/proc/" + std::to_string(pid) + "/statm") >> pages.size >> pages.resident;
+    return pages;
+}
+
+// Memory is statm's, whatever stat record a list holds: recent kernels report
+// fewer resident pages in stat than in statm.
+TEST_F(LinuxProcesses, MemoryFiguresAreStatmsInsideAndOutsideAHeldList) {
+    const ChildProcess child = ChildProcess::fork(sleepForever);
+    const auto pid = static_cast<sigar_pid_t>(child.pid());
+    kill(child.pid(), SIGSTOP);
+    int status = 0;
+    ASSERT_EQ(waitpid(child.pid(), &status, WUNTRACED), child.pid());
+    const auto pageBytes = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+
+    const ListCase cases[] = {{"no list held", false}, {"the child's stat held", true}};
+    for (const ListCase& c : cases) {
+        sigar_proc_list_t list{};
+        if (c.listHeld) {
+            ASSERT_EQ(sigar_proc_list_get(sigar_, &list), 0) << c.what;
+            sigar_proc_state_t state;
+            ASSERT_EQ(sigar_proc_state_get(sigar_, pid, &state), 0) << c.what;
+        }
+        // Even a stopped process's pages may be reclaimed: compared between two equal statm reads.
+        StatmPages before;
+        StatmPages after;
+        sigar_proc_mem_t mem{};
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        do {
+            before = statmOf(child.pid());
+            ASSERT_EQ(sigar_proc_mem_get(sigar_, pid, &mem), 0) << c.what;
+            after = statmOf(child.pid());
+        } while (!(before == after) && std::chrono::steady_clock::now() < deadline);
+        ASSERT_TRUE(before == after) << c.what;
+        EXPECT_GT(after.resident, 0u) << c.what;
+        EXPECT_EQ(mem.size, after.size * pageBytes) << c.what;
+        EXPECT_EQ(mem.resident, after.resident * pageBytes) << c.what;
+        if (c.listHeld) {
+            sigar_proc_list_destroy(sigar_, &list);
+        }
+    }
 }
 
 TEST_F(LinuxProcesses, KernelThreadsHaveNoArgumentsAndListIsAscending) {

@@ -9,6 +9,7 @@
 namespace {
 
 using hp::sysinfo::linux_host::parseProcStat;
+using hp::sysinfo::linux_host::ProcStat;
 using hp::sysinfo::linux_host::parseProcStatm;
 using hp::sysinfo::linux_host::reportedState;
 using hp::sysinfo::linux_host::splitCommandLine;
@@ -43,17 +44,19 @@ TEST(ParseProcStat, NameRunsToTheLastParenthesisAndFieldsFollowIt) {
          false, "", 0},
         {"empty", "", false, "", 0},
     };
+    // One record for every case, as the backend reuses one from process to
+    // process: nothing of an earlier name may be left in a later one.
+    ProcStat stat;
     for (const StatCase& c : cases) {
-        const auto stat = parseProcStat(c.text);
-        ASSERT_EQ(stat.has_value(), c.parses) << c.what;
+        ASSERT_EQ(parseProcStat(c.text, stat), c.parses) << c.what;
         if (!c.parses) {
             continue;
         }
-        EXPECT_EQ(stat->name, c.name) << c.what;
-        EXPECT_EQ(stat->state, c.state) << c.what;
-        EXPECT_EQ(stat->userTicks, 11u) << c.what;
-        EXPECT_EQ(stat->systemTicks, 12u) << c.what;
-        EXPECT_EQ(stat->startTicks, 19u) << c.what;
+        EXPECT_EQ(stat.name, c.name) << c.what;
+        EXPECT_EQ(stat.state, c.state) << c.what;
+        EXPECT_EQ(stat.userTicks, 11u) << c.what;
+        EXPECT_EQ(stat.systemTicks, 12u) << c.what;
+        EXPECT_EQ(stat.startTicks, 19u) << c.what;
     }
 }
 
