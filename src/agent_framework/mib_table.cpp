@@ -76,6 +76,7 @@ void MibTable::clear() {
 
 void MibTable::clear(SpareRows& spare) {
   while (!rows_.empty()) spare.push_back(rows_.extract(rows_.begin()));
+  last_answered_ = rows_.end();
 }
 
 MibTableRow* MibTable::add_row(const Oidx& index, SpareRows& spare) {

@@ -245,16 +245,22 @@ TEST_F(MibRequestTest, GetBulkWithNegativeFieldsAnswersNothingRepeated) {
 
 // Get-next goes on from the row that answered before; rows added or
 // deleted between the steps of a walk show as a fresh search would find them.
-TEST(MibTableWalkTest, GetNextSeesRowsAddedOrDeletedBetweenSteps) {
-  MibHarness harness;
+MibTable* make_walk_table() {
   auto* table = new MibTable(Oidx("1.3.6.1.4.1.60000.6.7"), kOidIndex, 1);
   table->add_col(column(1, new OctetStr("")));
   table->add_col(column(2, new SnmpInt32(0)));
-  auto add_row = [table](const char* index) {
-    MibTableRow* row = table->add_row(Oidx(index));
-    row->get_nth(0)->replace_value(new OctetStr(index));
-    row->get_nth(1)->set_value(7);
-  };
+  return table;
+}
+
+void fill_walk_row(MibTableRow* row, const char* index) {
+  row->get_nth(0)->replace_value(new OctetStr(index));
+  row->get_nth(1)->set_value(7);
+}
+
+TEST(MibTableWalkTest, GetNextSeesRowsAddedOrDeletedBetweenSteps) {
+  MibHarness harness;
+  MibTable* table = make_walk_table();
+  auto add_row = [table](const char* index) { fill_walk_row(table->add_row(Oidx(index)), index); };
   for (const char* index : {"1.5", "3.1", "9.2"}) add_row(index);
   harness.mib.add(table);
 
@@ -285,6 +291,24 @@ TEST(MibTableWalkTest, GetNextSeesRowsAddedOrDeletedBetweenSteps) {
     step.change();
     EXPECT_EQ(render(harness.ask(make_pdu(sNMP_PDU_GETNEXT, {step.asked}))), Lines{step.expected});
   }
+}
+
+// A rebuild that moves the rows out and reuses fewer of them (the process
+// table's rescan) leaves no trace of the row that answered before.
+TEST(MibTableWalkTest, GetNextAfterARebuildFromSpareRowsSearchesTheNewRows) {
+  MibHarness harness;
+  MibTable* table = make_walk_table();
+  for (const char* index : {"1.5", "3.1", "9.2"}) fill_walk_row(table->add_row(Oidx(index)), index);
+  harness.mib.add(table);
+  ASSERT_EQ(render(harness.ask(make_pdu(sNMP_PDU_GETNEXT, {"1.3.6.1.4.1.60000.6.7.1.1.5"}))),
+            Lines{"1.3.6.1.4.1.60000.6.7.1.3.1 = 3.1"});
+  {
+    MibTable::SpareRows spare;
+    table->clear(spare);
+    fill_walk_row(table->add_row(Oidx("2"), spare), "2");
+  }
+  EXPECT_EQ(render(harness.ask(make_pdu(sNMP_PDU_GETNEXT, {"1.3.6.1.4.1.60000.6.7.1.3.1"}))),
+            Lines{"1.3.6.1.4.1.60000.6.7.2.2 = 7"});
 }
 
 struct SetCase {
