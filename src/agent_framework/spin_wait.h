@@ -52,9 +52,12 @@ bool spin_until(Ready ready, std::chrono::microseconds limit) {
 // spins, ended by the first close gap.
 class AdaptiveSpin {
  public:
-  static constexpr int kLongWaitsToSettle = 3;
+  // Enough long gaps to ride over the slow exchanges after a pause (a
+  // refresh tick, a manager's hiccup) without spinning through a walk whose
+  // manager takes its time over every answer.
+  static constexpr int kLongWaitsToSettle = 8;
   static constexpr unsigned kProbeEvery = 512;
-  static constexpr int kProbeWaits = 8;
+  static constexpr int kProbeWaits = 16;
 
   struct Windows {
     std::chrono::microseconds idle;       // the look while requests are far apart

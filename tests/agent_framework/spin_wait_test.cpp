@@ -52,21 +52,35 @@ TEST_P(AdaptiveSpinTest, WindowsFollowTheLeadersGapsOnceFlowing) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Gaps, AdaptiveSpinTest,
-    ::testing::Values(
-        FlowCase{"CloseGapsKeepSpinning", {{10, kSpin, kSpin}, {49, kSpin, kSpin}}},
-        FlowCase{"ThreeLongGapsInARowSettle",
-                 {{50, kSpin, kSpin}, {400, kSpin, kSpin}, {400, kIdle, kIdle}, {400, kIdle, kIdle}}},
-        FlowCase{"ACloseGapBetweenLongOnesKeepsTheFlow",
-                 {{90, kSpin, kSpin}, {200, kSpin, kSpin}, {20, kSpin, kSpin}, {90, kSpin, kSpin},
-                  {200, kSpin, kSpin}}},
-        // Settled, a close gap between sleeps proves nothing: spinning may
-        // slow the exchange down.
-        FlowCase{"SettledACloseGapWithoutAProbeStartsNothing",
-                 {{400, kSpin, kSpin}, {400, kSpin, kSpin}, {400, kIdle, kIdle}, {10, kIdle, kIdle},
-                  {10, kIdle, kIdle}}}),
-    [](const ::testing::TestParamInfo<FlowCase>& info) { return info.param.name; });
+// n steps of the same gap and windows.
+std::vector<Step> repeat(int n, const Step& step) { return std::vector<Step>(static_cast<std::size_t>(n), step); }
+
+std::vector<Step> operator+(std::vector<Step> a, const std::vector<Step>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+constexpr int kSettle = AdaptiveSpin::kLongWaitsToSettle;
+
+std::vector<FlowCase> flow_cases() {
+  const Step still_spinning{400, kSpin, kSpin};
+  const Step settled{400, kIdle, kIdle};
+  return {
+      {"CloseGapsKeepSpinning", {{10, kSpin, kSpin}, {49, kSpin, kSpin}}},
+      {"LongGapsInARowSettle",
+       std::vector<Step>{{50, kSpin, kSpin}} + repeat(kSettle - 2, still_spinning) + repeat(2, settled)},
+      {"ACloseGapBetweenLongOnesKeepsTheFlow",
+       repeat(kSettle - 1, still_spinning) + std::vector<Step>{{20, kSpin, kSpin}} +
+           repeat(kSettle - 1, still_spinning)},
+      // Settled, a close gap between sleeps proves nothing: spinning may
+      // slow the exchange down.
+      {"SettledACloseGapWithoutAProbeStartsNothing",
+       repeat(kSettle - 1, still_spinning) + repeat(1, settled) + repeat(2, Step{10, kIdle, kIdle})},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Gaps, AdaptiveSpinTest, ::testing::ValuesIn(flow_cases()),
+                         [](const ::testing::TestParamInfo<FlowCase>& info) { return info.param.name; });
 
 TEST(AdaptiveSpinProbeTest, AFreshSpinOnlyLooksOnce) {
   AdaptiveSpin spin = make_spin();
