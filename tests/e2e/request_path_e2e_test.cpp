@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 #include <future>
 #include <map>
 #include <string>
@@ -13,12 +12,11 @@
 #include <vector>
 
 #include "agent_sandbox.h"
+#include "mib_reading.h"
 #include "snmp_tools.h"
 
 namespace e2e {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr const char* PROCESS_TABLE = "1.3.6.1.4.1.60000.6.7";
 constexpr int kSamplesPerRound = 50;
@@ -34,9 +32,7 @@ std::map<std::string, char> threadStates(pid_t pid) {
   if (dir == nullptr) return states;
   while (const dirent* entry = readdir(dir)) {
     if (entry->d_name[0] == '.') continue;
-    std::ifstream stat(tasks + "/" + entry->d_name + "/stat");
-    std::string line;
-    std::getline(stat, line);
+    const std::string line = readFile(tasks + "/" + entry->d_name + "/stat");
     const auto close = line.rfind(')');
     if (close != std::string::npos && close + 2 < line.size()) states[entry->d_name] = line[close + 2];
   }
@@ -61,11 +57,8 @@ bool allThreadsMostlyAsleep(pid_t pid) {
 
 TEST(RequestPathE2e, EveryThreadSleepsOnceRequestsStop) {
   AgentConfig config;
-  config.port = freeUdpPort();
   AgentSandbox sandbox;
-  sandbox.writeConfig(config);
-  ASSERT_TRUE(sandbox.start());
-  ASSERT_TRUE(sandbox.waitUntilListening(config.port));
+  ASSERT_TRUE(startAgent(sandbox, config));
 
   // Closely following requests from several managers at once.
   SnmpTools tools(config.port);
@@ -80,10 +73,7 @@ TEST(RequestPathE2e, EveryThreadSleepsOnceRequestsStop) {
     ASSERT_EQ(result.status.code, 0) << result.output;
   }
 
-  const auto deadline = Clock::now() + std::chrono::seconds(30);
-  bool asleep = false;
-  while (!asleep && Clock::now() < deadline) asleep = allThreadsMostlyAsleep(sandbox.pid());
-  EXPECT_TRUE(asleep);
+  EXPECT_TRUE(waitFor([&sandbox] { return allThreadsMostlyAsleep(sandbox.pid()); }, std::chrono::seconds(30)));
   EXPECT_TRUE(sandbox.running());
 }
 
