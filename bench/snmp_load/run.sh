@@ -171,7 +171,19 @@ run_figures() {  # line cpu-ns warmup
   }' <<<"$1"
 }
 
-# One generator run; prints "rps p50 p99 cpu-us-per-request".
+# One generator run on a quiet machine with the agent's CPU read around it;
+# prints "rps p50 p99 cpu-us-per-request".
+generator_run() {  # agent-pid warmup generator-args...
+  local pid=$1 warmup=$2 line before
+  shift 2
+  wait_for_quiet
+  before=$(agent_cpu_ns "$pid")
+  line=$("${on_client_cpus[@]}" "$generator" "$@" 2>>"$work/generator.err" || true)
+  echo "$line" >>"$work/generator.log"
+  run_figures "$line" $(($(agent_cpu_ns "$pid") - before)) "$warmup"
+}
+
+# One GET load run; prints as generator_run.
 load_run() {  # pid port version outstanding processes
   local pid=$1
   shift
@@ -182,22 +194,12 @@ load_run() {  # pid port version outstanding processes
   else
     args+=(--version 2c --community "$community" --spin "${SPIN:-0}")
   fi
-  local line before
-  wait_for_quiet
-  before=$(agent_cpu_ns "$pid")
-  line=$("${on_client_cpus[@]}" "$generator" "${args[@]}" 2>>"$work/generator.err" || true)
-  echo "$line" >>"$work/generator.log"
-  run_figures "$line" $(($(agent_cpu_ns "$pid") - before)) 2000
+  generator_run "$pid" 2000 "${args[@]}"
 }
 
 bulk_run() {  # pid port oid
-  local line before
-  wait_for_quiet
-  before=$(agent_cpu_ns "$1")
-  line=$("${on_client_cpus[@]}" "$generator" --target "127.0.0.1:$2" --community "$community" --bulk "$3" --max-repetitions 25 \
-    --seconds "$run_seconds" --requests "$max_requests" --warmup 200 --spin "${SPIN:-0}" 2>>"$work/generator.err" || true)
-  echo "$line" >>"$work/generator.log"
-  run_figures "$line" $(($(agent_cpu_ns "$1") - before)) 200
+  generator_run "$1" 200 --target "127.0.0.1:$2" --community "$community" --bulk "$3" --max-repetitions 25 \
+    --seconds "$run_seconds" --requests "$max_requests" --warmup 200 --spin "${SPIN:-0}"
 }
 
 perf_pids=()
