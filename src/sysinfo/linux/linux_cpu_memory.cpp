@@ -153,12 +153,7 @@ int sigar_cpu_info_list_get(sigar_t* sigar, sigar_cpu_info_list_t* list) {
 }
 
 int sigar_cpu_info_list_destroy(sigar_t* sigar, sigar_cpu_info_list_t* list) {
-    if (sigar == nullptr || list == nullptr) {
-        return EINVAL;
-    }
-    HandleLock lock(sigar->mutex);
-    releaseList(list);
-    return SIGAR_OK;
+    return destroyList(sigar, list);
 }
 
 }  // extern "C"

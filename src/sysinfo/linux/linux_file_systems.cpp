@@ -83,12 +83,7 @@ int sigar_file_system_list_get(sigar_t* sigar, sigar_file_system_list_t* list) {
 }
 
 int sigar_file_system_list_destroy(sigar_t* sigar, sigar_file_system_list_t* list) {
-    if (sigar == nullptr || list == nullptr) {
-        return EINVAL;
-    }
-    HandleLock lock(sigar->mutex);
-    releaseList(list);
-    return SIGAR_OK;
+    return destroyList(sigar, list);
 }
 
 // Only local disks are examined, so a ping can never hang on a network mount.

@@ -125,13 +125,7 @@ int sigar_proc_list_get(sigar_t* sigar, sigar_proc_list_t* list) {
 }
 
 int sigar_proc_list_destroy(sigar_t* sigar, sigar_proc_list_t* list) {
-    if (sigar == nullptr || list == nullptr) {
-        return EINVAL;
-    }
-    HandleLock lock(sigar->mutex);
-    releaseList(list);
-    dropProcStat(sigar);
-    return SIGAR_OK;
+    return destroyList(sigar, list, [sigar] { dropProcStat(sigar); });
 }
 
 int sigar_proc_state_get(sigar_t* sigar, sigar_pid_t pid, sigar_proc_state_t* state) {
@@ -165,12 +159,7 @@ int sigar_proc_args_get(sigar_t* sigar, sigar_pid_t pid, sigar_proc_args_t* args
 }
 
 int sigar_proc_args_destroy(sigar_t* sigar, sigar_proc_args_t* args) {
-    if (sigar == nullptr || args == nullptr) {
-        return EINVAL;
-    }
-    HandleLock lock(sigar->mutex);
-    releaseList(args);
-    return SIGAR_OK;
+    return destroyList(sigar, args);
 }
 
 int sigar_proc_cpu_get(sigar_t* sigar, sigar_pid_t pid, sigar_proc_cpu_t* cpu) {

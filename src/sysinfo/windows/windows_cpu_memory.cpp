@@ -149,12 +149,7 @@ int sigar_cpu_info_list_get(sigar_t* sigar, sigar_cpu_info_list_t* list) {
 }
 
 int sigar_cpu_info_list_destroy(sigar_t* sigar, sigar_cpu_info_list_t* list) {
-    if (sigar == nullptr || list == nullptr) {
-        return EINVAL;
-    }
-    HandleLock lock(sigar->mutex);
-    releaseList(list);
-    return SIGAR_OK;
+    return destroyList(sigar, list);
 }
 
 // Windows' available memory already counts the standby cache, which it gives

@@ -101,12 +101,7 @@ int sigar_file_system_list_get(sigar_t* sigar, sigar_file_system_list_t* list) {
 }
 
 int sigar_file_system_list_destroy(sigar_t* sigar, sigar_file_system_list_t* list) {
-    if (sigar == nullptr || list == nullptr) {
-        return EINVAL;
-    }
-    HandleLock lock(sigar->mutex);
-    releaseList(list);
-    return SIGAR_OK;
+    return destroyList(sigar, list);
 }
 
 int sigar_file_system_ping(sigar_t* sigar, sigar_file_system_t* fs) {
