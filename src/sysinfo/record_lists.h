@@ -61,6 +61,26 @@ int destroyList(Handle* sigar, List* list) {
     return destroyList(sigar, list, [] {});
 }
 
+// The arguments query of a backend: the record is released before anything
+// else, so that it can be destroyed whatever the outcome; then, under the
+// handle's lock, `read` gives the words (0 or a status) that fill it.
+template <class Handle, class Read>
+int fillArgs(Handle* sigar, sigar_proc_args_t* args, Read read) {
+    if (args == nullptr) {
+        return EINVAL;
+    }
+    markReleased(args);
+    if (sigar == nullptr) {
+        return EINVAL;
+    }
+    std::lock_guard<std::mutex> lock(sigar->mutex);
+    std::vector<std::string> words;
+    if (const int status = read(words)) {
+        return status;
+    }
+    return fillList(args, words);
+}
+
 }  // namespace hp::sysinfo
 
 #endif

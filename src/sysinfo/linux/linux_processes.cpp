@@ -144,18 +144,13 @@ int sigar_proc_state_get(sigar_t* sigar, sigar_pid_t pid, sigar_proc_state_t* st
 
 // Kernel threads and zombies have an empty command line: no arguments, success.
 int sigar_proc_args_get(sigar_t* sigar, sigar_pid_t pid, sigar_proc_args_t* args) {
-    if (args == nullptr) {
-        return EINVAL;
-    }
-    markReleased(args);
-    if (sigar == nullptr) {
-        return EINVAL;
-    }
-    HandleLock lock(sigar->mutex);
-    if (const int status = readProcFile(sigar, pid, "cmdline")) {
-        return status;
-    }
-    return fillList(args, splitCommandLine(sigar->scratch));
+    return fillArgs(sigar, args, [sigar, pid](std::vector<std::string>& words) {
+        if (const int status = readProcFile(sigar, pid, "cmdline")) {
+            return status;
+        }
+        words = splitCommandLine(sigar->scratch);
+        return 0;
+    });
 }
 
 int sigar_proc_args_destroy(sigar_t* sigar, sigar_proc_args_t* args) {
