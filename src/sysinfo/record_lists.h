@@ -6,6 +6,8 @@
 
 #include "sysinfo/sigar.h"
 
+#include <cerrno>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,45 @@ int fillList(sigar_file_system_list_t* list, const std::vector<sigar_file_system
 int fillList(sigar_proc_list_t* list, const std::vector<sigar_pid_t>& items);
 int fillList(sigar_net_interface_list_t* list, const std::vector<std::string>& items);
 int fillList(sigar_proc_args_t* args, const std::vector<std::string>& items);
+
+// The destroy call of a backend's list record: checks its arguments, then,
+// under the handle's lock, releases the record and has `forget` drop what the
+// handle held for the list's lifetime.
+template <class Handle, class List, class Forget>
+int destroyList(Handle* sigar, List* list, Forget forget) {
+    if (sigar == nullptr || list == nullptr) {
+        return EINVAL;
+    }
+    std::lock_guard<std::mutex> lock(sigar->mutex);
+    releaseList(list);
+    forget();
+    return SIGAR_OK;
+}
+
+template <class Handle, class List>
+int destroyList(Handle* sigar, List* list) {
+    return destroyList(sigar, list, [] {});
+}
+
+// The arguments query of a backend: the record is released before anything
+// else, so that it can be destroyed whatever the outcome; then, under the
+// handle's lock, `read` gives the words (0 or a status) that fill it.
+template <class Handle, class Read>
+int fillArgs(Handle* sigar, sigar_proc_args_t* args, Read read) {
+    if (args == nullptr) {
+        return EINVAL;
+    }
+    markReleased(args);
+    if (sigar == nullptr) {
+        return EINVAL;
+    }
+    std::lock_guard<std::mutex> lock(sigar->mutex);
+    std::vector<std::string> words;
+    if (const int status = read(words)) {
+        return status;
+    }
+    return fillList(args, words);
+}
 
 }  // namespace hp::sysinfo
 

@@ -6,6 +6,7 @@
 #include "sysinfo/linux/file_reader.h"
 #include "sysinfo/linux/linux_handle.h"
 #include "sysinfo/record_lists.h"
+#include "sysinfo/usage_percent.h"
 
 #include <libproc2/meminfo.h>
 #include <libproc2/stat.h>
@@ -119,9 +120,7 @@ int sigar_mem_get(sigar_t* sigar, sigar_mem_t* mem) {
     sample.actual_used = sample.total - sample.actual_free;
     sample.free = kib(stack, kMemFree);
     sample.used = sample.total - sample.free;
-    sample.used_percent = sample.total == 0 ? 0.0
-                                            : static_cast<double>(sample.actual_used) * 100.0 /
-                                                  static_cast<double>(sample.total);
+    sample.used_percent = percentOf(sample.actual_used, sample.total);
     *mem = sample;
     return SIGAR_OK;
 }
@@ -153,12 +152,7 @@ int sigar_cpu_info_list_get(sigar_t* sigar, sigar_cpu_info_list_t* list) {
 }
 
 int sigar_cpu_info_list_destroy(sigar_t* sigar, sigar_cpu_info_list_t* list) {
-    if (sigar == nullptr || list == nullptr) {
-        return EINVAL;
-    }
-    HandleLock lock(sigar->mutex);
-    releaseList(list);
-    return SIGAR_OK;
+    return destroyList(sigar, list);
 }
 
 }  // extern "C"

@@ -3,6 +3,7 @@
 #include "sysinfo/linux/linux_handle.h"
 #include "sysinfo/linux/mount_classifier.h"
 #include "sysinfo/record_lists.h"
+#include "sysinfo/usage_percent.h"
 
 #include <mntent.h>
 #include <sys/stat.h>
@@ -59,9 +60,7 @@ sigar_file_system_usage_t usageOf(const struct statvfs& sizes) {
     usage.free = toKiB(sizes.f_bfree, sizes.f_frsize);
     usage.avail = toKiB(sizes.f_bavail, sizes.f_frsize);
     usage.used = usage.total - usage.free;
-    // Share of what ordinary users can fill, as df shows it.
-    const std::uint64_t usable = usage.used + usage.avail;
-    usage.use_percent = usable == 0 ? 0.0 : static_cast<double>(usage.used) * 100.0 / static_cast<double>(usable);
+    usage.use_percent = fileSystemUsePercent(usage.used, usage.avail);
     return usage;
 }
 
@@ -83,12 +82,7 @@ int sigar_file_system_list_get(sigar_t* sigar, sigar_file_system_list_t* list) {
 }
 
 int sigar_file_system_list_destroy(sigar_t* sigar, sigar_file_system_list_t* list) {
-    if (sigar == nullptr || list == nullptr) {
-        return EINVAL;
-    }
-    HandleLock lock(sigar->mutex);
-    releaseList(list);
-    return SIGAR_OK;
+    return destroyList(sigar, list);
 }
 
 // Only local disks are examined, so a ping can never hang on a network mount.

@@ -197,13 +197,7 @@ int sigar_net_interface_list_get(sigar_t* sigar, sigar_net_interface_list_t* lis
 }
 
 int sigar_net_interface_list_destroy(sigar_t* sigar, sigar_net_interface_list_t* list) {
-    if (sigar == nullptr || list == nullptr) {
-        return EINVAL;
-    }
-    HandleLock lock(sigar->mutex);
-    releaseList(list);
-    dropCounters(sigar);
-    return SIGAR_OK;
+    return destroyList(sigar, list, [sigar] { dropCounters(sigar); });
 }
 
 int sigar_net_interface_config_get(sigar_t* sigar, const char* name,

@@ -125,13 +125,7 @@ int sigar_proc_list_get(sigar_t* sigar, sigar_proc_list_t* list) {
 }
 
 int sigar_proc_list_destroy(sigar_t* sigar, sigar_proc_list_t* list) {
-    if (sigar == nullptr || list == nullptr) {
-        return EINVAL;
-    }
-    HandleLock lock(sigar->mutex);
-    releaseList(list);
-    dropProcStat(sigar);
-    return SIGAR_OK;
+    return destroyList(sigar, list, [sigar] { dropProcStat(sigar); });
 }
 
 int sigar_proc_state_get(sigar_t* sigar, sigar_pid_t pid, sigar_proc_state_t* state) {
@@ -150,27 +144,17 @@ int sigar_proc_state_get(sigar_t* sigar, sigar_pid_t pid, sigar_proc_state_t* st
 
 // Kernel threads and zombies have an empty command line: no arguments, success.
 int sigar_proc_args_get(sigar_t* sigar, sigar_pid_t pid, sigar_proc_args_t* args) {
-    if (args == nullptr) {
-        return EINVAL;
-    }
-    markReleased(args);
-    if (sigar == nullptr) {
-        return EINVAL;
-    }
-    HandleLock lock(sigar->mutex);
-    if (const int status = readProcFile(sigar, pid, "cmdline")) {
-        return status;
-    }
-    return fillList(args, splitCommandLine(sigar->scratch));
+    return fillArgs(sigar, args, [sigar, pid](std::vector<std::string>& words) {
+        if (const int status = readProcFile(sigar, pid, "cmdline")) {
+            return status;
+        }
+        words = splitCommandLine(sigar->scratch);
+        return 0;
+    });
 }
 
 int sigar_proc_args_destroy(sigar_t* sigar, sigar_proc_args_t* args) {
-    if (sigar == nullptr || args == nullptr) {
-        return EINVAL;
-    }
-    HandleLock lock(sigar->mutex);
-    releaseList(args);
-    return SIGAR_OK;
+    return destroyList(sigar, args);
 }
 
 int sigar_proc_cpu_get(sigar_t* sigar, sigar_pid_t pid, sigar_proc_cpu_t* cpu) {

@@ -5,6 +5,7 @@
 #include "sysinfo/fixed_text.h"
 #include "sysinfo/record_lists.h"
 #include "sysinfo/registry_text.h"
+#include "sysinfo/usage_percent.h"
 #include "sysinfo/windows/windows_handle.h"
 
 #include <winternl.h>
@@ -149,12 +150,7 @@ int sigar_cpu_info_list_get(sigar_t* sigar, sigar_cpu_info_list_t* list) {
 }
 
 int sigar_cpu_info_list_destroy(sigar_t* sigar, sigar_cpu_info_list_t* list) {
-    if (sigar == nullptr || list == nullptr) {
-        return EINVAL;
-    }
-    HandleLock lock(sigar->mutex);
-    releaseList(list);
-    return SIGAR_OK;
+    return destroyList(sigar, list);
 }
 
 // Windows' available memory already counts the standby cache, which it gives
@@ -174,9 +170,7 @@ int sigar_mem_get(sigar_t* sigar, sigar_mem_t* mem) {
     sample.used = sample.total - sample.free;
     sample.actual_free = sample.free;
     sample.actual_used = sample.used;
-    sample.used_percent = sample.total == 0 ? 0.0
-                                            : static_cast<double>(sample.actual_used) * 100.0 /
-                                                  static_cast<double>(sample.total);
+    sample.used_percent = percentOf(sample.actual_used, sample.total);
     *mem = sample;
     return SIGAR_OK;
 }

@@ -5,6 +5,7 @@
 #include "sysinfo/file_system_types.h"
 #include "sysinfo/fixed_text.h"
 #include "sysinfo/record_lists.h"
+#include "sysinfo/usage_percent.h"
 #include "sysinfo/windows/windows_handle.h"
 
 #include <cerrno>
@@ -101,12 +102,7 @@ int sigar_file_system_list_get(sigar_t* sigar, sigar_file_system_list_t* list) {
 }
 
 int sigar_file_system_list_destroy(sigar_t* sigar, sigar_file_system_list_t* list) {
-    if (sigar == nullptr || list == nullptr) {
-        return EINVAL;
-    }
-    HandleLock lock(sigar->mutex);
-    releaseList(list);
-    return SIGAR_OK;
+    return destroyList(sigar, list);
 }
 
 int sigar_file_system_ping(sigar_t* sigar, sigar_file_system_t* fs) {
@@ -135,10 +131,7 @@ int sigar_file_system_usage_get(sigar_t* sigar, const char* dir_name, sigar_file
     result.free = free.QuadPart / kBytesPerKiB;
     result.avail = available.QuadPart / kBytesPerKiB;
     result.used = result.total > result.free ? result.total - result.free : 0;
-    // Share of what the caller can fill, as the Linux backend reports it.
-    const std::uint64_t usable = result.used + result.avail;
-    result.use_percent =
-        usable == 0 ? 0.0 : static_cast<double>(result.used) * 100.0 / static_cast<double>(usable);
+    result.use_percent = fileSystemUsePercent(result.used, result.avail);
     *usage = result;
     return SIGAR_OK;
 }

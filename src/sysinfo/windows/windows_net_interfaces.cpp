@@ -105,13 +105,7 @@ int sigar_net_interface_list_get(sigar_t* sigar, sigar_net_interface_list_t* lis
 }
 
 int sigar_net_interface_list_destroy(sigar_t* sigar, sigar_net_interface_list_t* list) {
-    if (sigar == nullptr || list == nullptr) {
-        return EINVAL;
-    }
-    HandleLock lock(sigar->mutex);
-    releaseList(list);
-    sigar->adaptersHeld = false;
-    return SIGAR_OK;
+    return destroyList(sigar, list, [sigar] { sigar->adaptersHeld = false; });
 }
 
 int sigar_net_interface_config_get(sigar_t* sigar, const char* name, sigar_net_interface_config_t* config) {

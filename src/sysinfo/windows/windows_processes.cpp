@@ -128,12 +128,7 @@ int sigar_proc_list_get(sigar_t* sigar, sigar_proc_list_t* list) {
 }
 
 int sigar_proc_list_destroy(sigar_t* sigar, sigar_proc_list_t* list) {
-    if (sigar == nullptr || list == nullptr) {
-        return EINVAL;
-    }
-    HandleLock lock(sigar->mutex);
-    releaseList(list);
-    return SIGAR_OK;
+    return destroyList(sigar, list);
 }
 
 int sigar_proc_state_get(sigar_t* sigar, sigar_pid_t pid, sigar_proc_state_t* state) {
@@ -144,28 +139,18 @@ int sigar_proc_state_get(sigar_t* sigar, sigar_pid_t pid, sigar_proc_state_t* st
 }
 
 int sigar_proc_args_get(sigar_t* sigar, sigar_pid_t pid, sigar_proc_args_t* args) {
-    if (args == nullptr) {
-        return EINVAL;
-    }
-    markReleased(args);
-    if (sigar == nullptr) {
-        return EINVAL;
-    }
-    HandleLock lock(sigar->mutex);
-    std::string commandLine;
-    if (const int status = readProcessCommandLine(sigar, pid, commandLine)) {
-        return status;
-    }
-    return fillList(args, splitCommandLineWords(commandLine));
+    return fillArgs(sigar, args, [sigar, pid](std::vector<std::string>& words) {
+        std::string commandLine;
+        if (const int status = readProcessCommandLine(sigar, pid, commandLine)) {
+            return status;
+        }
+        words = splitCommandLineWords(commandLine);
+        return 0;
+    });
 }
 
 int sigar_proc_args_destroy(sigar_t* sigar, sigar_proc_args_t* args) {
-    if (sigar == nullptr || args == nullptr) {
-        return EINVAL;
-    }
-    HandleLock lock(sigar->mutex);
-    releaseList(args);
-    return SIGAR_OK;
+    return destroyList(sigar, args);
 }
 
 int sigar_proc_cpu_get(sigar_t* sigar, sigar_pid_t pid, sigar_proc_cpu_t* cpu) {
