@@ -134,9 +134,9 @@ void MibTable::serve_get(Request* req, int ind) {
   cell->get_request(req, ind);
 }
 
-bool MibTable::next_start(const Oid& name, int& column, OidSpan& after_index, bool& has_after) const {
+bool MibTable::next_start(const Oid& name, int& column, OidSpan& after_index) const {
   column = 0;
-  has_after = false;
+  after_index = OidSpan{nullptr, 0};
   if (!key().is_root_of(name)) return name < key();
   // The part of name after the entry OID is compared in place, not copied.
   const std::uint32_t* rest = name.subids().data() + key().len();
@@ -146,7 +146,6 @@ bool MibTable::next_start(const Oid& name, int& column, OidSpan& after_index, bo
     const std::vector<std::uint32_t>& column_oid = columns_[n]->key().subids();
     column = static_cast<int>(n);
     if (column_oid.size() <= rest_len && Oid::starts_with(rest, column_oid.data(), column_oid.size())) {
-      has_after = rest_len > column_oid.size();
       after_index = OidSpan{rest + column_oid.size(), rest_len - column_oid.size()};
       return true;
     }
@@ -161,10 +160,9 @@ bool MibTable::next_start(const Oid& name, int& column, OidSpan& after_index, bo
 bool MibTable::serve_next(Request* req, int ind) {
   int column = 0;
   OidSpan after_index{nullptr, 0};
-  bool has_after = false;
-  if (!next_start(req->get_oid(ind), column, after_index, has_after)) return false;
+  if (!next_start(req->get_oid(ind), column, after_index)) return false;
   for (int n = column; n < column_count(); ++n) {
-    if (next_in_column(req, ind, n, n == column && has_after ? &after_index : nullptr)) return true;
+    if (next_in_column(req, ind, n, n == column && after_index.len > 0 ? &after_index : nullptr)) return true;
   }
   req->get_response_vb(ind).set_null();
   return false;

@@ -120,9 +120,9 @@ class MibTable : public MibEntry, public MibTableVoter {
   // The cell a name addresses, or null.
   MibLeaf* find_cell(const Oid& name) const;
   // Where get-next after name starts: the column position and, when the
-  // name lies in that column, the index to go past (null: from its first row).
-  // False when the name lies past every column.
-  bool next_start(const Oid& name, int& column, OidSpan& after_index, bool& has_after) const;
+  // name lies in that column, the index to go past (empty: from its first
+  // row). False when the name lies past every column.
+  bool next_start(const Oid& name, int& column, OidSpan& after_index) const;
   // The first answering cell of the column after after_index (null: from its
   // first row).
   bool next_in_column(Request* req, int ind, int column, const OidSpan* after_index);

@@ -14,7 +14,12 @@ constexpr char SERVICE_DESCRIPTION[] = "The SNMP agent of ZPH.";
 constexpr int STOP_POLL_LIMIT = 30;
 constexpr std::chrono::milliseconds STOP_POLL_INTERVAL(500);
 
-void printNoManager() { std::printf("OpenSCManager() failed. Need administrator rights.\n"); }
+// The service manager with every right, or null once the failure is said.
+SC_HANDLE openManager() {
+  SC_HANDLE hManager = scm::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+  if (hManager == nullptr) std::printf("OpenSCManager() failed. Need administrator rights.\n");
+  return hManager;
+}
 
 void closeBoth(SC_HANDLE hService, SC_HANDLE hManager) {
   scm::CloseServiceHandle(hService);
@@ -71,11 +76,8 @@ std::string serviceCommandLine(const std::string& strModuleDir) {
 bool registerService() { return registerServiceIn(getModuleDir()); }
 
 bool registerServiceIn(const std::string& strModuleDir) {
-  SC_HANDLE hManager = scm::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-  if (hManager == nullptr) {
-    printNoManager();
-    return false;
-  }
+  SC_HANDLE hManager = openManager();
+  if (hManager == nullptr) return false;
   SC_HANDLE hExisting = scm::OpenServiceA(hManager, g_pszServiceName, SERVICE_QUERY_CONFIG);
   if (hExisting != nullptr) {
     std::printf("System service %s already exists.\n", g_pszServiceName);
@@ -101,11 +103,8 @@ bool registerServiceIn(const std::string& strModuleDir) {
 bool unregisterService() { return unregisterServiceWith(platform::threadSleeper()); }
 
 bool unregisterServiceWith(platform::Sleeper& sleeper) {
-  SC_HANDLE hManager = scm::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-  if (hManager == nullptr) {
-    printNoManager();
-    return false;
-  }
+  SC_HANDLE hManager = openManager();
+  if (hManager == nullptr) return false;
   SC_HANDLE hService =
       scm::OpenServiceA(hManager, g_pszServiceName, DELETE | SERVICE_STOP | SERVICE_QUERY_STATUS);
   if (hService == nullptr) {

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "host_mib/agent_globals.h"
+#include "host_mib/host_list.h"
 #include "host_mib/mib_log.h"
 #include "host_mib/table_rows.h"
 
@@ -73,24 +74,16 @@ CNetInterfaceGroup::CTabById::CTabById(MillisecondClock clock)
 CNetInterfaceGroup::CTabById::~CTabById() = default;
 
 void CNetInterfaceGroup::CTabById::rebuildRows() {
-  sigar_net_interface_list_t list{};
-  const int nStatus = sigar_net_interface_list_get(g_pSigar, &list);
-  if (nStatus != SIGAR_OK) {
-    logUser(LOG_LEVEL_FAILURE, "sigar_net_interface_list_get()", nStatus);
-    return;
-  }
-  for (unsigned long i = 0; i < list.number; ++i) addInterfaceRow(list.data[i]);
-  sigar_net_interface_list_destroy(g_pSigar, &list);
+  visitHostList("sigar_net_interface_list_get()", sigar_net_interface_list_get, sigar_net_interface_list_destroy,
+                [this](sigar_net_interface_list_t& list) {
+                  for (unsigned long i = 0; i < list.number; ++i) addInterfaceRow(list.data[i]);
+                });
 }
 
 // An interface whose configuration query fails gets no row and uses up no index.
 void CNetInterfaceGroup::CTabById::addInterfaceRow(const char* pszName) {
   sigar_net_interface_config_t config{};
-  int nStatus = sigar_net_interface_config_get(g_pSigar, pszName, &config);
-  if (nStatus != SIGAR_OK) {
-    logUser(LOG_LEVEL_FAILURE, "sigar_net_interface_config_get()", nStatus);
-    return;
-  }
+  if (!queryOk(sigar_net_interface_config_get(g_pSigar, pszName, &config), "sigar_net_interface_config_get()")) return;
   if (isLeftOut(config)) return;
 
   Agentpp::MibTableRow& row = *addNextRow(*this);
@@ -101,11 +94,7 @@ void CNetInterfaceGroup::CTabById::addInterfaceRow(const char* pszName) {
   setCell(row, kUp, isUpWithAddress(config) ? 1 : 0);
 
   sigar_net_interface_stat_t stat{};
-  nStatus = sigar_net_interface_stat_get(g_pSigar, pszName, &stat);
-  if (nStatus != SIGAR_OK) {
-    logUser(LOG_LEVEL_FAILURE, "sigar_net_interface_stat_get()", nStatus);
-    return;
-  }
+  if (!queryOk(sigar_net_interface_stat_get(g_pSigar, pszName, &stat), "sigar_net_interface_stat_get()")) return;
   setCounterCells(row, stat);
 }
 

@@ -6,8 +6,9 @@
 #include <string>
 #include <utility>
 
+#include "host_mib/agent_globals.h"
 #include "host_mib/group_refresh.h"
-#include "host_mib/record_query.h"
+#include "host_mib/mib_log.h"
 
 namespace zph_net {
 namespace {
@@ -49,7 +50,7 @@ CSystemGroup::CHostName::~CHostName() = default;
 
 void CSystemGroup::CHostName::get_request(Agentpp::Request* pReq, int nInd) {
   sigar_net_info_t info{};
-  if (m_throttle.pass() && queryRecord(sigar_net_info_get, "sigar_net_info_get()", info)) {
+  if (m_throttle.pass() && queryOk(sigar_net_info_get(g_pSigar, &info), "sigar_net_info_get()")) {
     replace_value(newFieldText(info.host_name));
   }
   Agentpp::MibLeaf::get_request(pReq, nInd);
@@ -72,7 +73,7 @@ CSystemGroup::~CSystemGroup() { std::fill(std::begin(m_apOsTexts), std::end(m_ap
 void CSystemGroup::updateSysInfo() {
   refreshThrottled(*this, m_throttle, [this] {
     sigar_sys_info_t info{};
-    if (queryRecord(sigar_sys_info_get, "sigar_sys_info_get()", info)) publishSysInfo(info);
+    if (queryOk(sigar_sys_info_get(g_pSigar, &info), "sigar_sys_info_get()")) publishSysInfo(info);
   });
 }
 

@@ -83,7 +83,8 @@ SystemdScm::~SystemdScm() {
   for (Handle* handle : handles_) delete handle;
 }
 
-SC_HANDLE SystemdScm::keep(Handle* handle) {
+SC_HANDLE SystemdScm::keep(bool bService, const std::string& strUnit, DWORD dwAccess) {
+  Handle* handle = new Handle{bService, strUnit, dwAccess};
   std::lock_guard<std::mutex> guard(handlesLock_);
   handles_.insert(handle);
   return reinterpret_cast<SC_HANDLE>(handle);
@@ -139,20 +140,14 @@ SC_HANDLE SystemdScm::openManager(LPCSTR /*lpMachineName*/, LPCSTR /*lpDatabaseN
       access(paths_.strSystemctl.c_str(), X_OK) != 0) {
     return nullptr;
   }
-  Handle* handle = new Handle;
-  handle->dwAccess = dwAccess;
-  return keep(handle);
+  return keep(false, std::string(), dwAccess);
 }
 
 SC_HANDLE SystemdScm::openService(SC_HANDLE hManager, LPCSTR lpServiceName, DWORD dwAccess) {
   if (lookUp(hManager, false, 0) == nullptr || !isUnitName(lpServiceName)) return nullptr;
   const std::string strUnit = std::string(lpServiceName) + ".service";
   if (access(unitPath(strUnit).c_str(), F_OK) != 0) return nullptr;
-  Handle* handle = new Handle;
-  handle->bService = true;
-  handle->strUnit = strUnit;
-  handle->dwAccess = dwAccess;
-  return keep(handle);
+  return keep(true, strUnit, dwAccess);
 }
 
 SC_HANDLE SystemdScm::createService(SC_HANDLE hManager, const ServiceCreation& creation) {
@@ -171,11 +166,7 @@ SC_HANDLE SystemdScm::createService(SC_HANDLE hManager, const ServiceCreation& c
     if (bReloaded) systemctl({"daemon-reload"});
     return nullptr;
   }
-  Handle* handle = new Handle;
-  handle->bService = true;
-  handle->strUnit = strUnit;
-  handle->dwAccess = creation.dwDesiredAccess;
-  return keep(handle);
+  return keep(true, strUnit, creation.dwDesiredAccess);
 }
 
 BOOL SystemdScm::changeConfig2(SC_HANDLE hService, DWORD dwInfoLevel, void* lpInfo) {

@@ -52,7 +52,8 @@ class SystemdScm : public IScm {
   class Dispatch;
 
   Handle* lookUp(SC_HANDLE hObject, bool bService, DWORD dwNeeded);
-  SC_HANDLE keep(Handle* handle);
+  // A new handle, kept until it is closed (strUnit is empty for the manager).
+  SC_HANDLE keep(bool bService, const std::string& strUnit, DWORD dwAccess);
   std::string unitPath(const std::string& strUnit) const;
   bool systemctl(std::vector<std::string> args, std::string* output = nullptr);
   bool writeUnit(const std::string& strUnit, const std::string& strText, bool bReplace);
