@@ -7,8 +7,8 @@
 #include <string_view>
 
 // True when no element nests deeper than nMaxDepth (the document element is
-// depth 1). Comments, CDATA sections, processing instructions, declarations
-// and quoted attribute values are skipped as the XML reader skips them, so
-// the count is never below the reader's. A malformed document may be
-// counted deeper than the reader would go, which only refuses it sooner.
+// depth 1). The text is walked by the XML reader's own rules for names,
+// attribute values, comments, CDATA, processing instructions and document
+// types, so the count is never below the depth the reader reaches, even in
+// a malformed document: the walk stops where the reader stops, or later.
 bool xmlNestingWithin(std::string_view text, std::size_t nMaxDepth);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "sysinfo/fixed_text.h"
+
 namespace zph_net {
 
 void makeProcNameKey(const char* pszName, std::string& strKey) {
@@ -23,23 +25,8 @@ void joinProcArgs(const sigar_proc_args_t& args, std::string& strText) {
   }
 }
 
-namespace {
-
-// A UTF-8 sequence is at most four bytes long, so at most three continuation
-// bytes are stepped over; text that is not UTF-8 is then cut where it stands.
-constexpr std::size_t kMaxContinuationBytes = 3;
-
-bool isUtf8Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0u) == 0x80u; }
-
-}  // namespace
-
 std::size_t publishedArgsLength(const std::string& strText) {
-  if (strText.size() <= PROC_ARGS_PUBLISHED_MAX) return strText.size();
-  std::size_t nLength = PROC_ARGS_PUBLISHED_MAX;
-  for (std::size_t nBack = 0; nBack < kMaxContinuationBytes && isUtf8Continuation(strText[nLength]); ++nBack) {
-    --nLength;
-  }
-  return isUtf8Continuation(strText[nLength]) ? PROC_ARGS_PUBLISHED_MAX : nLength;
+  return hp::sysinfo::utf8CutLength(strText, PROC_ARGS_PUBLISHED_MAX);
 }
 
 std::uint32_t crc32Of(boost::crc_32_type& crc, const char* pData, std::size_t nLength) {

@@ -326,6 +326,11 @@ TEST_F(LoadXmlConfigTest, FilesTooLargeOrNestedTooDeepAreRefused) {
        "elements nested deeper than 64"},
       {"64 levels with the document element",
        [](LoadXmlConfigTest& t) { return t.write(fullFileWith(nested(63)), "fits.xml"); }, ""},
+      {"40,000 levels inside a comment and CDATA are no levels",
+       [](LoadXmlConfigTest& t) {
+         return t.write(fullFileWith("<!-- " + nested(40000) + " --><![CDATA[" + nested(40000) + "]]>"), "hidden.xml");
+       },
+       ""},
   };
   for (const HostileCase& c : cases) {
     const std::string path = c.make(*this);

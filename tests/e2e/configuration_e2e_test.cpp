@@ -132,23 +132,45 @@ TEST_F(ConfigurationE2e, AMalformedValueOrDocumentIsReportedAndTheFallbackUsed) 
   }
 }
 
+std::string repeated(const std::string& part, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += part;
+  return text;
+}
+
+// 40,000 levels between before and after, the shape that once got past the
+// nesting check and ended the agent with SIGSEGV inside the XML reader.
+std::string deeplyNested(const std::string& before, const std::string& after) {
+  return before + repeated("<b>", 40000) + after + repeated("</b>", 40000) + "</root>";
+}
+
 // A configuration path that is a FIFO or a link to an endless device must
-// not hold up start-up, and a file nested deep enough to exhaust the XML
-// reader's stack must not end the process: each is a failed load.
+// not hold up start-up, and neither a file nested deep enough to exhaust the
+// XML reader's stack, whatever construct stands before its levels, nor a
+// huge one may end the process: each is a failed load, the second location
+// is read, and the agent answers and stops on SIGINT.
 TEST_F(ConfigurationE2e, AHostileFirstFileIsRefusedAndTheFallbackUsed) {
   struct Case {
     const char* name;
     std::function<void(const std::string& path)> make;
     std::string reason;
   };
-  std::string deep;
-  for (int i = 0; i < 25000; ++i) deep += "<x>";
+  auto writing = [](const std::string& text) { return [text](const std::string& path) { writeFile(path, text); }; };
   const Case cases[] = {
       {"FIFO", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, "not a regular file"},
       {"link to /dev/zero", [](const std::string& path) { ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0); },
        "not a regular file"},
-      {"25,000 nested elements", [&](const std::string& path) { writeFile(path, "<root>" + deep); },
+      {"25,000 nested elements", writing("<root>" + repeated("<x>", 25000)), "elements nested deeper than 64"},
+      {"'\"' in element names", writing(deeplyNested("<root><a\">", "<c\"></c></a>")),
        "elements nested deeper than 64"},
+      {"'\\'' in element names", writing(deeplyNested("<root><a'>", "<c'></c></a>")),
+       "elements nested deeper than 64"},
+      {"a quote in a comment", writing(deeplyNested("<root><!-- \" -->", "<c x=\"\"/>")),
+       "elements nested deeper than 64"},
+      {"a quote in CDATA", writing(deeplyNested("<root><![CDATA[ ' ]]>", "<c x=''/>")),
+       "elements nested deeper than 64"},
+      {"one byte over 1 MiB", writing("<root>" + std::string(1024 * 1024 - 6, ' ') + "<"),
+       "larger than 1048576 bytes"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -161,11 +183,13 @@ TEST_F(ConfigurationE2e, AHostileFirstFileIsRefusedAndTheFallbackUsed) {
     ASSERT_TRUE(sandbox.start());
     EXPECT_TRUE(sandbox.waitUntilListening(fallback.port));
     EXPECT_TRUE(answers(fallback.port, fallback.community));
-    EXPECT_EQ(sandbox.stop(SIGTERM).code, 0);
+    const ExitStatus status = sandbox.stop(SIGINT);
+    EXPECT_TRUE(status.exited && status.code == 0) << "signal " << status.signal;
     const std::string output = sandbox.output();
-    EXPECT_EQ(output.rfind("loadXmlConfig(): " + sandbox.binDir() + "/", 0), 0u) << output;
-    EXPECT_NE(output.find("snmp_agent_cfg.xml: " + c.reason + "\n\nLogFile: "), std::string::npos) << output;
-    EXPECT_EQ(output.find("loadXmlConfig(): ", 1), std::string::npos) << output;
+    EXPECT_EQ(output.rfind("loadXmlConfig(): " + sandbox.binDir() + "/", 0), 0u) << output.substr(0, 500);
+    EXPECT_NE(output.find("snmp_agent_cfg.xml: " + c.reason + "\n\nLogFile: "), std::string::npos)
+        << output.substr(0, 500);
+    EXPECT_EQ(output.find("loadXmlConfig(): ", 1), std::string::npos) << output.substr(0, 500);
   }
 }
 

@@ -20,8 +20,11 @@ namespace {
 
 constexpr const char* IP = "/usr/sbin/ip";
 constexpr const char* ENTRY = "1.3.6.1.4.1.60000.5.1";
-const char* const COUNTER_FILES[] = {"rx_packets", "tx_packets", "rx_errors",
-                                     "tx_errors",  "rx_dropped", "tx_dropped"};
+// The published counters in their order, then rx_missed_errors: the drop
+// count is /proc/net/dev's, which adds the packets the card missed.
+const char* const COUNTER_FILES[] = {"rx_packets", "tx_packets", "rx_errors",       "tx_errors",
+                                     "rx_dropped", "tx_dropped", "rx_missed_errors"};
+constexpr std::size_t RX_DROPPED = 4;
 
 bool ip(const std::vector<std::string>& args) {
   std::vector<std::string> argv{IP};
@@ -73,6 +76,9 @@ class NamespacePair {
     for (std::size_t end; (end = result.output.find('\n', start)) != std::string::npos; start = end + 1) {
       values.push_back(result.output.substr(start, end - start));
     }
+    if (values.size() != std::size(COUNTER_FILES)) return values;
+    values[RX_DROPPED] = std::to_string(std::stoull(values[RX_DROPPED]) + std::stoull(values.back()));
+    values.pop_back();
     return values;
   }
 

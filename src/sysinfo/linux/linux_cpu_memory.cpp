@@ -114,14 +114,7 @@ int sigar_mem_get(sigar_t* sigar, sigar_mem_t* mem) {
     if (stack == nullptr) {
         return failureStatus();
     }
-    sigar_mem_t sample{};
-    sample.total = kib(stack, kMemTotal);
-    sample.actual_free = kib(stack, kMemAvailable);
-    sample.actual_used = sample.total - sample.actual_free;
-    sample.free = kib(stack, kMemFree);
-    sample.used = sample.total - sample.free;
-    sample.used_percent = percentOf(sample.actual_used, sample.total);
-    *mem = sample;
+    *mem = memoryUse(kib(stack, kMemTotal), kib(stack, kMemAvailable), kib(stack, kMemFree));
     return SIGAR_OK;
 }
 

@@ -1,5 +1,4 @@
 // Operating-system identity and host name on Linux.
-#include "sysinfo/linux/file_reader.h"
 #include "sysinfo/linux/linux_handle.h"
 #include "sysinfo/linux/os_release.h"
 
@@ -10,22 +9,6 @@
 #include <cstring>
 
 using namespace hp::sysinfo::linux_host;
-
-namespace {
-
-constexpr const char* kOsReleasePaths[] = {"/etc/os-release", "/usr/lib/os-release"};
-
-// A missing os-release is no failure: its fields then stay empty.
-OsRelease readOsRelease(std::string& buffer) {
-    for (const char* path : kOsReleasePaths) {
-        if (readWholeFile(path, buffer) == 0) {
-            return parseOsRelease(buffer);
-        }
-    }
-    return {};
-}
-
-}  // namespace
 
 extern "C" {
 
@@ -39,7 +22,7 @@ int sigar_sys_info_get(sigar_t* sigar, sigar_sys_info_t* info) {
         return errno;
     }
     *info = makeSysInfo(KernelIdentity{kernel.sysname, kernel.release, kernel.machine},
-                        readOsRelease(sigar->scratch));
+                        readOsRelease({"/etc/os-release", "/usr/lib/os-release"}, sigar->scratch));
     return SIGAR_OK;
 }
 

@@ -1,6 +1,7 @@
 #include "sysinfo/linux/os_release.h"
 
 #include "sysinfo/fixed_text.h"
+#include "sysinfo/linux/file_reader.h"
 #include "sysinfo/linux/text_lines.h"
 
 #include <optional>
@@ -103,17 +104,26 @@ OsRelease parseOsRelease(std::string_view text) {
     return release;
 }
 
+OsRelease readOsRelease(std::initializer_list<const char*> paths, std::string& buffer) {
+    for (const char* path : paths) {
+        if (readRegularFile(path, kMaxOsReleaseBytes, buffer) == 0) {
+            return parseOsRelease(buffer);
+        }
+    }
+    return {};
+}
+
 sigar_sys_info_t makeSysInfo(const KernelIdentity& kernel, const OsRelease& release) {
     sigar_sys_info_t info{};
     copyText(info.name, kernel.sysname);
     copyText(info.version, kernel.release);
     copyText(info.arch, kernel.machine);
     copyText(info.machine, kernel.machine);
-    copyText(info.description, valueOf(release, "PRETTY_NAME"));
-    copyText(info.vendor, valueOf(release, "NAME"));
-    copyText(info.vendor_version, valueOf(release, "VERSION_ID"));
-    copyText(info.vendor_name, valueOf(release, "NAME"));
-    copyText(info.vendor_code_name, valueOf(release, "VERSION_CODENAME"));
+    copyWholeCharacters(info.description, valueOf(release, "PRETTY_NAME"));
+    copyWholeCharacters(info.vendor, valueOf(release, "NAME"));
+    copyWholeCharacters(info.vendor_version, valueOf(release, "VERSION_ID"));
+    copyWholeCharacters(info.vendor_name, valueOf(release, "NAME"));
+    copyWholeCharacters(info.vendor_code_name, valueOf(release, "VERSION_CODENAME"));
     return info;
 }
 

@@ -164,14 +164,7 @@ int sigar_mem_get(sigar_t* sigar, sigar_mem_t* mem) {
     if (const int failed = readMemoryStatus(status)) {
         return failed;
     }
-    sigar_mem_t sample{};
-    sample.total = status.ullTotalPhys;
-    sample.free = status.ullAvailPhys < sample.total ? status.ullAvailPhys : sample.total;
-    sample.used = sample.total - sample.free;
-    sample.actual_free = sample.free;
-    sample.actual_used = sample.used;
-    sample.used_percent = percentOf(sample.actual_used, sample.total);
-    *mem = sample;
+    *mem = memoryUse(status.ullTotalPhys, status.ullAvailPhys, status.ullAvailPhys);
     return SIGAR_OK;
 }
 

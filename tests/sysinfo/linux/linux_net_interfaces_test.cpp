@@ -33,13 +33,22 @@ std::vector<sigar_uint64_t> countersOf(const sigar_net_interface_stat_t& s) {
     return {s.rx_packets, s.tx_packets, s.rx_errors, s.tx_errors, s.rx_dropped, s.tx_dropped, s.rx_bytes, s.tx_bytes};
 }
 
+sigar_uint64_t sysfsCounter(const std::string& name, const std::string& counter) {
+    std::ifstream file("/sys/class/net/" + name + "/statistics/" + counter);
+    sigar_uint64_t value = 0;
+    file >> value;
+    return value;
+}
+
+// The published drop count is /proc/net/dev's, which counts the packets the
+// card missed along with those dropped.
 std::vector<sigar_uint64_t> sysfsCounters(const std::string& name) {
     std::vector<sigar_uint64_t> values;
     for (const char* counter : kCounterNames) {
-        std::ifstream file("/sys/class/net/" + name + "/statistics/" + counter);
-        sigar_uint64_t value = 0;
-        file >> value;
-        values.push_back(value);
+        values.push_back(sysfsCounter(name, counter));
+        if (std::string(counter) == "rx_dropped") {
+            values.back() += sysfsCounter(name, "rx_missed_errors");
+        }
     }
     return values;
 }

@@ -1,7 +1,12 @@
 #include "sysinfo/linux/os_release.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 
 namespace {
@@ -10,6 +15,8 @@ using hp::sysinfo::linux_host::KernelIdentity;
 using hp::sysinfo::linux_host::makeSysInfo;
 using hp::sysinfo::linux_host::OsRelease;
 using hp::sysinfo::linux_host::parseOsRelease;
+using hp::sysinfo::linux_host::readOsRelease;
+namespace fs = std::filesystem;
 
 struct ReleaseCase {
     const char* what;
@@ -89,6 +96,14 @@ TEST(MakeSysInfo, AwkwardReleaseValuesGiveBoundedTexts) {
         {"a NUL byte ends the text", std::string("PRETTY_NAME=\"abc\0def\"\n", 22), "abc"},
         {"lines without '=' are passed over", "PRETTY_NAME\nnonsense\nPRETTY_NAME=ok\n", "ok"},
         {"nothing to read", "", ""},
+        {"a character split by the cut is left out", "PRETTY_NAME=" + std::string(254, 'c') + "\xc3\xa9\n",
+         std::string(254, 'c')},
+        {"a character ending at the cut is kept", "PRETTY_NAME=" + std::string(253, 'c') + "\xc3\xa9x\n",
+         std::string(253, 'c') + "\xc3\xa9"},
+        {"a four-byte character split after three bytes", "PRETTY_NAME=" + std::string(252, 'd') + "\xf0\x9f\x98\x80\n",
+         std::string(252, 'd')},
+        {"bytes that are not UTF-8 are cut where they stand",
+         "PRETTY_NAME=" + std::string(251, 'e') + std::string(6, '\x80') + "\n", std::string(251, 'e') + std::string(4, '\x80')},
     };
     for (const auto& c : cases) {
         const sigar_sys_info_t info =
@@ -96,6 +111,82 @@ TEST(MakeSysInfo, AwkwardReleaseValuesGiveBoundedTexts) {
         EXPECT_EQ(info.description[sizeof info.description - 1], '\0') << c.what;
         EXPECT_EQ(std::string(info.description), c.description) << c.what;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Public: the cases' makers take the fixture.
+class ReadOsReleaseTest : public testing::Test {
+public:
+    void SetUp() override {
+        char pattern[] = "/tmp/hp_os_release_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string write(const std::string& name, const std::string& text) const {
+        const std::string path = (dir_ / name).string();
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+
+    fs::path dir_;
+};
+
+// The first path is something other than a readable os-release file: it is
+// passed over at once, without waiting, and the second one is read.
+TEST_F(ReadOsReleaseTest, WhatIsNoRegularFileOfSaneSizeIsPassedOver) {
+    const std::size_t maxBytes = hp::sysinfo::linux_host::kMaxOsReleaseBytes;
+    const std::string filler = "# " + std::string(maxBytes, '-') + "\n";
+    const struct {
+        const char* what;
+        std::function<std::string(ReadOsReleaseTest&)> make;  // gives the first path
+        std::string firstId;  // "" when the second file is read
+    } cases[] = {
+        {"missing", [](ReadOsReleaseTest& t) { return (t.dir_ / "absent").string(); }, ""},
+        {"FIFO without a writer",
+         [](ReadOsReleaseTest& t) {
+             const std::string path = (t.dir_ / "fifo").string();
+             EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+             return path;
+         },
+         ""},
+        {"link to an endless device",
+         [](ReadOsReleaseTest& t) {
+             fs::create_symlink("/dev/zero", t.dir_ / "zero");
+             return (t.dir_ / "zero").string();
+         },
+         ""},
+        {"folder", [](ReadOsReleaseTest& t) { return t.dir_.string(); }, ""},
+        {"one byte over the bound",
+         [&](ReadOsReleaseTest& t) { return t.write("big", "ID=big\n" + filler.substr(0, maxBytes - 6)); }, ""},
+        {"exactly the bound",
+         [&](ReadOsReleaseTest& t) { return t.write("max", "ID=max\n" + filler.substr(0, maxBytes - 7)); },
+         "max"},
+        {"link to a regular file",
+         [](ReadOsReleaseTest& t) {
+             fs::create_symlink(t.write("target", "ID=linked\n"), t.dir_ / "link");
+             return (t.dir_ / "link").string();
+         },
+         "linked"},
+    };
+    const std::string second = write("second", "ID=second\n");
+    for (const auto& c : cases) {
+        const std::string first = c.make(*this);
+        std::string buffer;
+        const auto release = readOsRelease({first.c_str(), second.c_str()}, buffer);
+        const std::string expected = c.firstId.empty() ? "second" : c.firstId;
+        ASSERT_EQ(release.count("ID"), 1u) << c.what;
+        EXPECT_EQ(release.at("ID"), expected) << c.what;
+    }
+}
+
+TEST_F(ReadOsReleaseTest, NoReadableFileGivesNothing) {
+    std::string buffer;
+    EXPECT_TRUE(readOsRelease({(dir_ / "absent").c_str(), dir_.c_str()}, buffer).empty());
 }
 
 }  // namespace
