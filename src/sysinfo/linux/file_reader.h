@@ -18,7 +18,6 @@ int readWholeFile(const char* path, std::string& content);
 // regular file or EFBIG for one larger than `maxBytes` (`content` is then empty).
 int readRegularFile(const char* path, std::size_t maxBytes, std::string& content);
 
-
 // Reads a per-process file of procfs (stat, cmdline), `path` relative to the
 // directory `dirFd`, into `content` as readWholeFile does. Such a file comes
 // whole in one read when the buffer has room for it, so a read that returns
