@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -155,17 +156,26 @@ TEST(PersistenceValues, RefusesMalformedText) {
 
 // ---- the folder ----
 
+using Loaded = PersistenceFolder::Loaded;
+
+std::vector<std::string> entries_of(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 TEST(PersistenceFolderTest, SavesThroughATemporaryFileAndLoadsItBack) {
   TemporaryFolder folder;
   const PersistenceFolder saved(folder.path());
   ASSERT_TRUE(saved.exists());
   ASSERT_TRUE(saved.save("system", "first"));
   ASSERT_TRUE(saved.save("system", "second"));
-  EXPECT_FALSE(fs::exists(saved.temporary_path("system")));
+  EXPECT_EQ(entries_of(folder.path()), std::vector<std::string>{"system.txt"});
   std::string text;
-  ASSERT_TRUE(saved.load("system", text));
+  ASSERT_EQ(saved.load("system", text), Loaded::kRead);
   EXPECT_EQ(text, "second");
-  EXPECT_FALSE(saved.load("snmp", text));
+  EXPECT_EQ(saved.load("snmp", text), Loaded::kNone);
 }
 
 TEST(PersistenceFolderTest, AMissingFolderIsNeitherCreatedNorWritten) {
@@ -181,30 +191,41 @@ TEST(PersistenceFolderTest, AMissingFolderIsNeitherCreatedNorWritten) {
 TEST(PersistenceFolderTest, AFailedReplaceKeepsTheOldFileAndLeavesNoTemporary) {
   TemporaryFolder folder;
   const PersistenceFolder saved(folder.path());
-  ASSERT_TRUE(saved.save("snmp", "old"));
-  // A directory where the temporary file must go makes the write fail.
-  fs::create_directory(saved.temporary_path("snmp"));
-  LogCapture log;
-  EXPECT_FALSE(saved.save("snmp", "new"));
-  EXPECT_EQ(log.warnings(), 1);
-  EXPECT_EQ(read_file(saved.file_path("snmp")), "old");
-  fs::remove(saved.temporary_path("snmp"));
-
   // A non-empty directory in the file's place makes the rename fail.
   fs::create_directories(saved.file_path("vacm") + "/inside");
+  LogCapture log;
   EXPECT_FALSE(saved.save("vacm", "data"));
-  EXPECT_EQ(log.warnings(), 2);
-  EXPECT_FALSE(fs::exists(saved.temporary_path("vacm")));
+  EXPECT_EQ(log.warnings(), 1);
+  EXPECT_EQ(entries_of(folder.path()), std::vector<std::string>{"vacm.txt"});
 }
 
-TEST(PersistenceFolderTest, AnUnreadableFileIsReportedAndSkipped) {
+TEST(PersistenceFolderTest, EachKindOfFailureIsLoggedOnceUntilASaveSucceeds) {
+  TemporaryFolder folder;
+  const PersistenceFolder saved(folder.path());
+  const PersistenceFolder missing(folder.path() + "missing/");
+  fs::create_directories(saved.file_path("vacm") + "/inside");
+  SaveFailureLog failures;
+  LogCapture log;
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_FALSE(saved.save("vacm", "data", failures));
+    EXPECT_FALSE(missing.save("vacm", "data", failures));
+  }
+  EXPECT_EQ(log.warnings(), 2);
+  EXPECT_TRUE(saved.save("system", "data", failures));
+  EXPECT_FALSE(saved.save("vacm", "data", failures));
+  EXPECT_EQ(log.warnings(), 3);
+}
+
+TEST(PersistenceFolderTest, AnUnreadableFileIsKeptAsideAndSkipped) {
   TemporaryFolder folder;
   const PersistenceFolder saved(folder.path());
   fs::create_directory(saved.file_path("system"));
   LogCapture log;
   std::string text;
-  EXPECT_FALSE(saved.load("system", text));
+  EXPECT_EQ(saved.load("system", text), Loaded::kUnreadable);
   EXPECT_EQ(log.warnings(), 1);
+  EXPECT_TRUE(fs::is_directory(saved.aside_path("system")));
+  EXPECT_EQ(saved.load("system", text), Loaded::kNone);
 }
 
 // ---- save, restart, load: the persistent groups through the Mib ----
