@@ -10,6 +10,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "agent_framework/mib.h"
@@ -417,6 +418,74 @@ TEST_F(AgentRestart, NoFolderMeansNothingIsWritten) {
   { Agent(missing).start(); }
   EXPECT_FALSE(fs::exists(missing));
   EXPECT_TRUE(fs::is_empty(folder.path()));
+}
+
+// ---- write-through: a committed SET is on disk before the agent stops ----
+
+constexpr const char* kLocation = "1.3.6.1.2.1.1.6.0";
+
+std::string saved_location(const std::string& path) {
+  for (const PersistentRecord& record : saved_records(path))
+    if (record.key == kLocation) return record.value;
+  return "(none)";
+}
+
+TEST_F(AgentRestart, ACommittedSetIsSavedAtOnceAndAFailedOneIsNot) {
+  Agent running(folder.path());
+  running.start();
+  ASSERT_EQ(ask(*running.mib, sNMP_PDU_SET, kLocation, OctetStr("rack-42")).error_status, SNMP_ERROR_SUCCESS);
+  EXPECT_EQ(saved_location(file("system")), "s:rack-42");
+  EXPECT_FALSE(fs::exists(file("snmp"))) << "only the changed group is saved";
+
+  // Another run that starts while this one never stopped finds the value.
+  Agent next(folder.path());
+  next.start();
+  EXPECT_TRUE(value_of(ask(*next.mib, sNMP_PDU_GET, kLocation)).equals(OctetStr("rack-42")));
+
+  fs::remove(file("system"));
+  EXPECT_NE(ask(*running.mib, sNMP_PDU_SET, kLocation, SnmpInt32(5)).error_status, SNMP_ERROR_SUCCESS);
+  EXPECT_FALSE(fs::exists(file("system")));
+}
+
+TEST_F(AgentRestart, AFailedSaveKeepsTheSetAndIsLoggedOnce) {
+  Agent running(folder.path());
+  running.start();
+  // A non-empty directory where the file goes: every rename fails.
+  fs::create_directories(file("system") + "/inside");
+  LogCapture log;
+  for (const char* location : {"first", "second"}) {
+    ASSERT_EQ(ask(*running.mib, sNMP_PDU_SET, kLocation, OctetStr(location)).error_status, SNMP_ERROR_SUCCESS);
+    EXPECT_TRUE(value_of(ask(*running.mib, sNMP_PDU_GET, kLocation)).equals(OctetStr(location)));
+  }
+  EXPECT_EQ(log.warnings(), 1);
+  // Once the folder is usable again, the next commit saves.
+  fs::remove_all(file("system"));
+  ASSERT_EQ(ask(*running.mib, sNMP_PDU_SET, kLocation, OctetStr("third")).error_status, SNMP_ERROR_SUCCESS);
+  EXPECT_EQ(saved_location(file("system")), "s:third");
+}
+
+TEST_F(AgentRestart, ConcurrentSetsLeaveTheLastCommittedValueOnDisk) {
+  Agent running(folder.path());
+  running.start();
+  hp_test::ResponseCollector responses;
+  running.mib->set_response_sink(&responses);
+  std::vector<std::thread> setters;
+  for (int thread = 0; thread < 4; ++thread) {
+    setters.emplace_back([&running, thread] {
+      for (int round = 0; round < 25; ++round) {
+        Pdu pdu;
+        pdu.type = sNMP_PDU_SET;
+        pdu.vbs.emplace_back(Oid(kLocation), OctetStr(("t" + std::to_string(thread) + "-" + std::to_string(round)).c_str()));
+        Request request(pdu, version3);
+        running.mib->serve(&request);
+      }
+    });
+  }
+  for (std::thread& setter : setters) setter.join();
+  running.mib->set_response_sink(nullptr);
+  ASSERT_EQ(responses.count(), 100u);
+  const Pdu now = ask(*running.mib, sNMP_PDU_GET, kLocation);
+  EXPECT_EQ(saved_location(file("system")), "s:" + static_cast<const OctetStr&>(value_of(now)).str());
 }
 
 }  // namespace
