@@ -81,6 +81,7 @@ MibEntry* Mib::add_group(MibGroup* group) {
       refuse(member);
     } else {
       objects_.emplace(member->key(), member);
+      if (group->is_persistent()) saved_by_.emplace(member, group);
     }
   }
   return group;
@@ -352,7 +353,11 @@ void Mib::serve_set(Request* req) {
   }
   for (int ind = 0; ind < count; ++ind) targets[static_cast<std::size_t>(ind)]->end_set(req, ind);
   for (auto entry = locked.rbegin(); entry != locked.rend(); ++entry) (*entry)->end_synch();
-  if (failed >= 0) req->set_error(failed, status);
+  if (failed >= 0) {
+    req->set_error(failed, status);
+    return;
+  }
+  save_groups_of(locked);
 }
 
 void Mib::finish(Request* req) {
@@ -378,11 +383,8 @@ void Mib::load_persistent_groups() {
   for (MibGroup* group : groups_) {
     if (!group->is_persistent()) continue;
     std::string text;
-    if (!folder.load(group->get_persistent_name(), text)) continue;
-    if (!group->load_data(text)) {
-      log_framework(WARNING_LOG | 1, "Mib: saved data unreadable, skipped: ",
-                    folder.file_path(group->get_persistent_name()));
-    }
+    if (folder.load(group->get_persistent_name(), text) != PersistenceFolder::Loaded::kRead) continue;
+    if (!group->load_data(text)) folder.keep_aside(group->get_persistent_name());
   }
 }
 
@@ -390,8 +392,26 @@ void Mib::save_persistent_groups() {
   const PersistenceFolder folder(persistent_folder_);
   if (!folder.exists()) return;
   for (MibGroup* group : groups_) {
-    if (group->is_persistent()) folder.save(group->get_persistent_name(), group->save_data());
+    if (group->is_persistent()) save_group(folder, group);
   }
+}
+
+void Mib::save_groups_of(const std::vector<MibEntry*>& targets) {
+  std::vector<MibGroup*> groups;
+  for (MibEntry* target : targets) {
+    const auto saved = saved_by_.find(target);
+    if (saved == saved_by_.end()) continue;
+    if (std::find(groups.begin(), groups.end(), saved->second) == groups.end()) groups.push_back(saved->second);
+  }
+  if (groups.empty()) return;
+  const PersistenceFolder folder(persistent_folder_);
+  if (!folder.exists()) return;
+  for (MibGroup* group : groups) save_group(folder, group);
+}
+
+void Mib::save_group(const PersistenceFolder& folder, MibGroup* group) {
+  std::lock_guard<std::mutex> guard(save_lock_);
+  folder.save(group->get_persistent_name(), group->save_data(), save_failures_);
 }
 
 }  // namespace Agentpp

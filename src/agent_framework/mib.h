@@ -11,6 +11,7 @@
 
 #include "agent_framework/mib_entry.h"
 #include "agent_framework/mib_group.h"
+#include "agent_framework/persistence.h"
 #include "agent_framework/request.h"
 #include "agent_framework/thread_pool.h"
 
@@ -24,7 +25,9 @@ class Mib {
  public:
   Mib();
   // Joins the workers, saves the persistent groups when the persistence
-  // folder exists, then deletes the groups and then the objects.
+  // folder exists, then deletes the groups and then the objects. A SET that
+  // changed objects of a persistent group saves that group too, once it
+  // has committed.
   virtual ~Mib();
   Mib(const Mib&) = delete;
   Mib& operator=(const Mib&) = delete;
@@ -96,6 +99,10 @@ class Mib {
 
   void load_persistent_groups();
   void save_persistent_groups();
+  // The persistent groups holding any of targets, each saved once. A failed
+  // save leaves the values in memory; they are saved again later.
+  void save_groups_of(const std::vector<MibEntry*>& targets);
+  void save_group(const PersistenceFolder& folder, MibGroup* group);
 
   std::mutex lookup_lock_;  // the MIB-wide lookup lock
   ObjectMap objects_;
@@ -105,6 +112,11 @@ class Mib {
   std::mutex retired_lock_;
   std::vector<Request*> retired_;  // served, deleted by the next process_request
   std::string persistent_folder_ = "config/";
+  // Objects of persistent groups, to the group that saves them.
+  std::map<const MibEntry*, MibGroup*> saved_by_;
+  // One save at a time: the last file written holds every committed value.
+  std::mutex save_lock_;
+  SaveFailureLog save_failures_;
 };
 
 }  // namespace Agentpp

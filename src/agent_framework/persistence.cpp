@@ -17,13 +17,26 @@ namespace {
 constexpr const char* kHeaderLine = "hostprobe-mib-data 1\n";
 constexpr const char* kTrailerWord = "end ";
 constexpr const char* kFileSuffix = ".txt";
-constexpr const char* kTemporarySuffix = ".tmp";
+constexpr const char* kAsideSuffix = ".bad";
 // Saved groups hold a few hundred rows at most; anything much larger is not ours.
 constexpr std::size_t kMaxFileSize = 16u * 1024u * 1024u;
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
 void warn(const char* text, const std::string& path) { log_framework(WARNING_LOG | 1, text, path); }
+
+const char* failure_text(platform::SavedFileWrite result) {
+  switch (result) {
+    case platform::SavedFileWrite::kNotCreated:
+      return "Cannot create a temporary file for saved MIB data beside ";
+    case platform::SavedFileWrite::kNotWritten:
+      return "Cannot write saved MIB data beside ";
+    case platform::SavedFileWrite::kNotFlushed:
+      return "Cannot flush saved MIB data to disk beside ";
+    default:
+      return "Cannot replace saved MIB data in ";
+  }
+}
 
 // Every octet outside the printable range, the blank (our separator) and the
 // backslash become escapes, so a line holds exactly one key and one value.
@@ -103,34 +116,6 @@ bool decode_body(const std::string& text, std::size_t begin, std::size_t end, Pe
   return true;
 }
 
-bool read_whole_file(const std::string& path, std::string& text) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return false;
-  text.clear();
-  char buffer[8192];
-  bool ok = true;
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-    if (text.size() + got > kMaxFileSize) {
-      ok = false;
-      break;
-    }
-    text.append(buffer, got);
-  }
-  if (std::ferror(file)) ok = false;
-  std::fclose(file);
-  return ok;
-}
-
-bool write_whole_file(const std::string& path, const std::string& text) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return false;
-  bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  ok = std::fflush(file) == 0 && ok;
-  ok = std::fclose(file) == 0 && ok;
-  return ok;
-}
-
 bool parse_int32(const std::string& text, std::size_t begin, std::int32_t& value) {
   if (begin >= text.size() || text.find('\0', begin) != std::string::npos) return false;
   // Only what encode_value writes: an optional minus and digits.
@@ -207,6 +192,18 @@ SnmpSyntax* decode_value(const std::string& text) {
   }
 }
 
+void SaveFailureLog::note(platform::SavedFileWrite result, const std::string& path) {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (result == platform::SavedFileWrite::kWritten) {
+    logged_kinds_ = 0;
+    return;
+  }
+  const unsigned kind = 1u << static_cast<unsigned>(result);
+  if ((logged_kinds_ & kind) != 0) return;
+  logged_kinds_ |= kind;
+  warn(failure_text(result), path);
+}
+
 PersistenceFolder::PersistenceFolder(std::string folder) : folder_(std::move(folder)) {
   if (!folder_.empty() && folder_.back() != '/') folder_ += '/';
 }
@@ -220,38 +217,41 @@ std::string PersistenceFolder::file_path(const std::string& group_name) const {
   return folder_ + group_name + kFileSuffix;
 }
 
-std::string PersistenceFolder::temporary_path(const std::string& group_name) const {
-  return folder_ + group_name + kTemporarySuffix;
+std::string PersistenceFolder::aside_path(const std::string& group_name) const {
+  return file_path(group_name) + kAsideSuffix;
 }
 
 bool PersistenceFolder::save(const std::string& group_name, const std::string& text) const {
-  const std::string temporary = temporary_path(group_name);
-  const std::string target = file_path(group_name);
-  if (!write_whole_file(temporary, text)) {
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-    warn("Cannot write saved MIB data to ", temporary);
-    return false;
-  }
-  std::error_code error;
-  std::filesystem::rename(temporary, target, error);
-  if (error) {
-    std::filesystem::remove(temporary, error);
-    warn("Cannot replace saved MIB data in ", target);
-    return false;
-  }
-  return true;
+  SaveFailureLog every_failure;
+  return save(group_name, text, every_failure);
 }
 
-bool PersistenceFolder::load(const std::string& group_name, std::string& text) const {
-  const std::string path = file_path(group_name);
-  std::error_code error;
-  if (!std::filesystem::exists(path, error)) return false;
-  if (!read_whole_file(path, text)) {
-    warn("Cannot read saved MIB data, skipped: ", path);
-    return false;
+bool PersistenceFolder::save(const std::string& group_name, const std::string& text,
+                             SaveFailureLog& failures) const {
+  const std::string target = file_path(group_name);
+  const platform::SavedFileWrite result = platform::replaceSavedFile(target, text);
+  failures.note(result, target);
+  return result == platform::SavedFileWrite::kWritten;
+}
+
+PersistenceFolder::Loaded PersistenceFolder::load(const std::string& group_name, std::string& text) const {
+  switch (platform::readSavedFile(file_path(group_name), kMaxFileSize, text)) {
+    case platform::SavedFileRead::kRead:
+      return Loaded::kRead;
+    case platform::SavedFileRead::kMissing:
+      return Loaded::kNone;
+    default:
+      keep_aside(group_name);
+      return Loaded::kUnreadable;
   }
-  return true;
+}
+
+void PersistenceFolder::keep_aside(const std::string& group_name) const {
+  if (platform::moveSavedFile(file_path(group_name), aside_path(group_name))) {
+    warn("Saved MIB data unreadable, skipped; kept as ", aside_path(group_name));
+  } else {
+    warn("Saved MIB data unreadable, skipped; it could not be kept aside: ", file_path(group_name));
+  }
 }
 
 }  // namespace Agentpp

@@ -1,12 +1,14 @@
 // Saved MIB data of the persistent groups: one text file per group in a
 // folder ("config/" relative to the working directory by default), written to
-// a temporary name and renamed into place so that a crash never leaves a
+// a fresh temporary file and renamed into place so that a crash never leaves a
 // half-written file behind.
 #pragma once
 
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/saved_file.h"
 #include "snmp/smi.h"
 
 namespace Agentpp {
@@ -38,6 +40,17 @@ std::string encode_value(const SnmpSyntax& value);
 // A new value object, or null when the text is no supported value.
 SnmpSyntax* decode_value(const std::string& text);
 
+// Logs each kind of failed save once until a save succeeds again, so that a
+// folder refusing every write does not add a line to the log at every SET.
+class SaveFailureLog {
+ public:
+  void note(platform::SavedFileWrite result, const std::string& path);
+
+ private:
+  std::mutex lock_;
+  unsigned logged_kinds_ = 0;
+};
+
 class PersistenceFolder {
  public:
   static constexpr const char* kDefaultFolder = "config/";
@@ -46,14 +59,21 @@ class PersistenceFolder {
 
   // Whether the folder exists; it is never created.
   bool exists() const;
-  // Replaces the group's file with text; a WARNING entry and false when it fails.
+  // Replaces the group's file with text; false when it fails, with a WARNING
+  // entry each time, or through failures once per kind of failure.
   bool save(const std::string& group_name, const std::string& text) const;
-  // The group's file as it is: false when there is none, false with a
-  // WARNING entry when it cannot be read.
-  bool load(const std::string& group_name, std::string& text) const;
+  bool save(const std::string& group_name, const std::string& text, SaveFailureLog& failures) const;
+  enum class Loaded { kNone, kUnreadable, kRead };
+  // The group's file as it is. A file that cannot be read (not a regular
+  // file, too large) is kept aside.
+  Loaded load(const std::string& group_name, std::string& text) const;
+  // Renames the group's unreadable file to its aside path, replacing an
+  // older one there, so the next save does not destroy it; one WARNING
+  // entry saying where it went.
+  void keep_aside(const std::string& group_name) const;
 
   std::string file_path(const std::string& group_name) const;
-  std::string temporary_path(const std::string& group_name) const;
+  std::string aside_path(const std::string& group_name) const;
 
  private:
   std::string folder_;

@@ -1,7 +1,10 @@
 #include "agent_host/agent_init.h"
 
 #include <clocale>
+#include <cstdint>
+#include <ctime>
 
+#include "agent_framework/engine_boots.h"
 #include "agent_framework/mib.h"
 #include "agent_framework/request.h"
 #include "agent_framework/request_list.h"
@@ -45,6 +48,14 @@ bool openSigar() {
   g_pSigar = nullptr;
   logUserEntry(LOG_LEVEL_FAILURE, "sigar_open() failed, nStatus", nStatus);
   return false;
+}
+
+// The boot count lives with the saved MIB data; without that folder it lives
+// beside the executable, where the log goes, so a default install keeps it too.
+std::uint32_t keepEngineBoots(const std::string& strDir) {
+  Agentpp::PersistenceFolder folder;
+  if (!folder.exists()) folder = Agentpp::PersistenceFolder(strDir);
+  return Agentpp::next_engine_boots(folder, static_cast<std::int64_t>(std::time(nullptr)));
 }
 
 // The transport takes the low 16 bits of the configured port; the log shows
@@ -108,11 +119,13 @@ bool initAgentIn(const std::string& strDir) {
   logStartAndConfiguration(settings);
 
   if (!openSigar()) return false;
+  // Counted before the port opens: no message is answered with an old count.
+  const std::uint32_t nEngineBoots = keepEngineBoots(strDir);
   if (!openTransport(settings.nPort)) return false;
   createMibAndRequestList();
   registerStandardGroups();
   registerHostGroups(settings.setWhiteList);
-  initSnmpV3(settings.nPort, settings.strCommunity, settings.strAdminAuth, settings.strAdminPriv);
+  initSnmpV3(settings.nPort, nEngineBoots, settings.strCommunity, settings.strAdminAuth, settings.strAdminPriv);
   g_pMib->init();
   return true;
 }

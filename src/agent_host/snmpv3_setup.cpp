@@ -19,17 +19,16 @@ namespace {
 using Agentpp::Oidx;
 using Snmp_pp::OctetStr;
 
-constexpr unsigned int ENGINE_BOOTS = 1;
 constexpr const char* GUEST = "guest";
 constexpr const char* ADMIN = "admin";
 constexpr const char* V1V2_GROUP = "v1v2group";
 constexpr const char* COMMON_VIEW = "commonView";
 
 // Stored before its status is examined, so a failed model is still deleted at shutdown.
-bool createMessageProcessing(unsigned short nPort) {
+bool createMessageProcessing(unsigned short nPort, unsigned int nEngineBoots) {
   const OctetStr engineId = Agentpp::SnmpEngineID::create_engine_id(nPort);
   int nStatus = 0;
-  g_pV3mp = new Snmp_pp::v3MP(engineId, ENGINE_BOOTS, nStatus);
+  g_pV3mp = new Snmp_pp::v3MP(engineId, nEngineBoots, nStatus);
   if (nStatus != Snmp_pp::SNMPv3_MP_OK) {
     logUserEntry(LOG_LEVEL_FAILURE, "Construct v3MP failed, nStatus", nStatus);
     return false;
@@ -118,13 +117,13 @@ void createAccessControl(const std::string& strCommunity) {
 
 }  // namespace
 
-bool initSnmpV3(int nPort, const std::string& strCommunity, const std::string& strAdminAuth,
-                const std::string& strAdminPriv) {
+bool initSnmpV3(int nPort, unsigned int nEngineBoots, const std::string& strCommunity,
+                const std::string& strAdminAuth, const std::string& strAdminPriv) {
   if (g_pV3mp || g_pVacm) {
     logUserEntry(LOG_LEVEL_FAILURE, "Already initialized !");
     return false;
   }
-  if (!createMessageProcessing(static_cast<unsigned short>(nPort))) return false;
+  if (!createMessageProcessing(static_cast<unsigned short>(nPort), nEngineBoots)) return false;
   registerV3Groups(createUsers(strAdminAuth, strAdminPriv));
   createAccessControl(strCommunity);
   return true;

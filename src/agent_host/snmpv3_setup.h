@@ -7,6 +7,6 @@
 
 // Needs g_pMib and g_pReqList. False on a second set-up or when the message
 // processing model could not be built; the request list then refuses every
-// message.
-bool initSnmpV3(int nPort, const std::string& strCommunity, const std::string& strAdminAuth,
-                const std::string& strAdminPriv);
+// message. nEngineBoots: this start's snmpEngineBoots.
+bool initSnmpV3(int nPort, unsigned int nEngineBoots, const std::string& strCommunity,
+                const std::string& strAdminAuth, const std::string& strAdminPriv);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "agent_framework/mib.h"
@@ -155,17 +157,26 @@ TEST(PersistenceValues, RefusesMalformedText) {
 
 // ---- the folder ----
 
+using Loaded = PersistenceFolder::Loaded;
+
+std::vector<std::string> entries_of(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 TEST(PersistenceFolderTest, SavesThroughATemporaryFileAndLoadsItBack) {
   TemporaryFolder folder;
   const PersistenceFolder saved(folder.path());
   ASSERT_TRUE(saved.exists());
   ASSERT_TRUE(saved.save("system", "first"));
   ASSERT_TRUE(saved.save("system", "second"));
-  EXPECT_FALSE(fs::exists(saved.temporary_path("system")));
+  EXPECT_EQ(entries_of(folder.path()), std::vector<std::string>{"system.txt"});
   std::string text;
-  ASSERT_TRUE(saved.load("system", text));
+  ASSERT_EQ(saved.load("system", text), Loaded::kRead);
   EXPECT_EQ(text, "second");
-  EXPECT_FALSE(saved.load("snmp", text));
+  EXPECT_EQ(saved.load("snmp", text), Loaded::kNone);
 }
 
 TEST(PersistenceFolderTest, AMissingFolderIsNeitherCreatedNorWritten) {
@@ -181,30 +192,41 @@ TEST(PersistenceFolderTest, AMissingFolderIsNeitherCreatedNorWritten) {
 TEST(PersistenceFolderTest, AFailedReplaceKeepsTheOldFileAndLeavesNoTemporary) {
   TemporaryFolder folder;
   const PersistenceFolder saved(folder.path());
-  ASSERT_TRUE(saved.save("snmp", "old"));
-  // A directory where the temporary file must go makes the write fail.
-  fs::create_directory(saved.temporary_path("snmp"));
-  LogCapture log;
-  EXPECT_FALSE(saved.save("snmp", "new"));
-  EXPECT_EQ(log.warnings(), 1);
-  EXPECT_EQ(read_file(saved.file_path("snmp")), "old");
-  fs::remove(saved.temporary_path("snmp"));
-
   // A non-empty directory in the file's place makes the rename fail.
   fs::create_directories(saved.file_path("vacm") + "/inside");
+  LogCapture log;
   EXPECT_FALSE(saved.save("vacm", "data"));
-  EXPECT_EQ(log.warnings(), 2);
-  EXPECT_FALSE(fs::exists(saved.temporary_path("vacm")));
+  EXPECT_EQ(log.warnings(), 1);
+  EXPECT_EQ(entries_of(folder.path()), std::vector<std::string>{"vacm.txt"});
 }
 
-TEST(PersistenceFolderTest, AnUnreadableFileIsReportedAndSkipped) {
+TEST(PersistenceFolderTest, EachKindOfFailureIsLoggedOnceUntilASaveSucceeds) {
+  TemporaryFolder folder;
+  const PersistenceFolder saved(folder.path());
+  const PersistenceFolder missing(folder.path() + "missing/");
+  fs::create_directories(saved.file_path("vacm") + "/inside");
+  SaveFailureLog failures;
+  LogCapture log;
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_FALSE(saved.save("vacm", "data", failures));
+    EXPECT_FALSE(missing.save("vacm", "data", failures));
+  }
+  EXPECT_EQ(log.warnings(), 2);
+  EXPECT_TRUE(saved.save("system", "data", failures));
+  EXPECT_FALSE(saved.save("vacm", "data", failures));
+  EXPECT_EQ(log.warnings(), 3);
+}
+
+TEST(PersistenceFolderTest, AnUnreadableFileIsKeptAsideAndSkipped) {
   TemporaryFolder folder;
   const PersistenceFolder saved(folder.path());
   fs::create_directory(saved.file_path("system"));
   LogCapture log;
   std::string text;
-  EXPECT_FALSE(saved.load("system", text));
+  EXPECT_EQ(saved.load("system", text), Loaded::kUnreadable);
   EXPECT_EQ(log.warnings(), 1);
+  EXPECT_TRUE(fs::is_directory(saved.aside_path("system")));
+  EXPECT_EQ(saved.load("system", text), Loaded::kNone);
 }
 
 // ---- save, restart, load: the persistent groups through the Mib ----
@@ -396,6 +418,74 @@ TEST_F(AgentRestart, NoFolderMeansNothingIsWritten) {
   { Agent(missing).start(); }
   EXPECT_FALSE(fs::exists(missing));
   EXPECT_TRUE(fs::is_empty(folder.path()));
+}
+
+// ---- write-through: a committed SET is on disk before the agent stops ----
+
+constexpr const char* kLocation = "1.3.6.1.2.1.1.6.0";
+
+std::string saved_location(const std::string& path) {
+  for (const PersistentRecord& record : saved_records(path))
+    if (record.key == kLocation) return record.value;
+  return "(none)";
+}
+
+TEST_F(AgentRestart, ACommittedSetIsSavedAtOnceAndAFailedOneIsNot) {
+  Agent running(folder.path());
+  running.start();
+  ASSERT_EQ(ask(*running.mib, sNMP_PDU_SET, kLocation, OctetStr("rack-42")).error_status, SNMP_ERROR_SUCCESS);
+  EXPECT_EQ(saved_location(file("system")), "s:rack-42");
+  EXPECT_FALSE(fs::exists(file("snmp"))) << "only the changed group is saved";
+
+  // Another run that starts while this one never stopped finds the value.
+  Agent next(folder.path());
+  next.start();
+  EXPECT_TRUE(value_of(ask(*next.mib, sNMP_PDU_GET, kLocation)).equals(OctetStr("rack-42")));
+
+  fs::remove(file("system"));
+  EXPECT_NE(ask(*running.mib, sNMP_PDU_SET, kLocation, SnmpInt32(5)).error_status, SNMP_ERROR_SUCCESS);
+  EXPECT_FALSE(fs::exists(file("system")));
+}
+
+TEST_F(AgentRestart, AFailedSaveKeepsTheSetAndIsLoggedOnce) {
+  Agent running(folder.path());
+  running.start();
+  // A non-empty directory where the file goes: every rename fails.
+  fs::create_directories(file("system") + "/inside");
+  LogCapture log;
+  for (const char* location : {"first", "second"}) {
+    ASSERT_EQ(ask(*running.mib, sNMP_PDU_SET, kLocation, OctetStr(location)).error_status, SNMP_ERROR_SUCCESS);
+    EXPECT_TRUE(value_of(ask(*running.mib, sNMP_PDU_GET, kLocation)).equals(OctetStr(location)));
+  }
+  EXPECT_EQ(log.warnings(), 1);
+  // Once the folder is usable again, the next commit saves.
+  fs::remove_all(file("system"));
+  ASSERT_EQ(ask(*running.mib, sNMP_PDU_SET, kLocation, OctetStr("third")).error_status, SNMP_ERROR_SUCCESS);
+  EXPECT_EQ(saved_location(file("system")), "s:third");
+}
+
+TEST_F(AgentRestart, ConcurrentSetsLeaveTheLastCommittedValueOnDisk) {
+  Agent running(folder.path());
+  running.start();
+  hp_test::ResponseCollector responses;
+  running.mib->set_response_sink(&responses);
+  std::vector<std::thread> setters;
+  for (int thread = 0; thread < 4; ++thread) {
+    setters.emplace_back([&running, thread] {
+      for (int round = 0; round < 25; ++round) {
+        Pdu pdu;
+        pdu.type = sNMP_PDU_SET;
+        pdu.vbs.emplace_back(Oid(kLocation), OctetStr(("t" + std::to_string(thread) + "-" + std::to_string(round)).c_str()));
+        Request request(pdu, version3);
+        running.mib->serve(&request);
+      }
+    });
+  }
+  for (std::thread& setter : setters) setter.join();
+  running.mib->set_response_sink(nullptr);
+  ASSERT_EQ(responses.count(), 100u);
+  const Pdu now = ask(*running.mib, sNMP_PDU_GET, kLocation);
+  EXPECT_EQ(saved_location(file("system")), "s:" + static_cast<const OctetStr&>(value_of(now)).str());
 }
 
 }  // namespace

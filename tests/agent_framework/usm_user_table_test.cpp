@@ -59,11 +59,14 @@ TEST(SnmpEngineIdTest, SameOnEveryStartAndDifferentPerPort) {
 
 VacmResult everything_in_view(const Vacm*, const OctetStr&, const Oid&) { return VACM_accessAllowed; }
 
+// A boot count of a later start, so snmpEngineBoots.0 shows the engine's own.
+constexpr unsigned int kEngineBoots = 42;
+
 class UsmUserTableTest : public ::testing::Test {
  protected:
   void SetUp() override {
     int status = 0;
-    model_ = std::make_unique<v3MP>(engine_id_, 1, status);
+    model_ = std::make_unique<v3MP>(engine_id_, kEngineBoots, status);
     ASSERT_EQ(status, SNMPv3_MP_OK);
     table_ = new UsmUserTable();
   }
@@ -177,7 +180,7 @@ TEST_F(UsmUserTableTest, GroupsShowTheModelAndItsCounters) {
   model_->process_message(garbage, sizeof garbage, request, reply);
 
   EXPECT_EQ(get(Oid("1.3.6.1.6.3.10.2.1.1.0")), engine_id_.get_printable());
-  EXPECT_EQ(get(Oid("1.3.6.1.6.3.10.2.1.2.0")), "1");
+  EXPECT_EQ(get(Oid("1.3.6.1.6.3.10.2.1.2.0")), std::to_string(kEngineBoots));
   EXPECT_LE(std::stoi(get(Oid("1.3.6.1.6.3.10.2.1.3.0"))), 1);
   EXPECT_EQ(get(Oid("1.3.6.1.6.3.10.2.1.4.0")), "65507");
   EXPECT_EQ(get(Oid("1.3.6.1.6.3.15.1.1.5.0")), "3");

@@ -95,7 +95,7 @@ TEST_F(AgentLifecycle, ASecondStartUpIsRefusedAndLeavesTheRunningAgentAlone) {
   Snmp_pp::v3MP* pV3mp = g_pV3mp;
 
   EXPECT_FALSE(initAgentIn(dir_.moduleDir()));
-  EXPECT_FALSE(initSnmpV3(nPort_, "c", "a", "p"));
+  EXPECT_FALSE(initSnmpV3(nPort_, 1, "c", "a", "p"));
 
   EXPECT_EQ(g_pMib, pMib);
   EXPECT_EQ(g_pSnmp, pSnmp);

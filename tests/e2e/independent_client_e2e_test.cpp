@@ -23,18 +23,6 @@ const std::vector<std::string> STEADY_OIDS = {"1.3.6.1.2.1.1.1.0",       "1.3.6.
                                               "1.3.6.1.4.1.60000.1.3",   "1.3.6.1.4.1.60000.1.4",
                                               "1.3.6.1.4.1.60000.1.1.0", "1.3.6.1.6.3.10.2.1.1.0"};
 
-// pysnmp_client.py beside this file, run by Debian's own interpreter (where
-// the package installs pysnmp), isolated from the user's Python settings.
-RunResult pysnmp(int port, const std::string& credentials, const std::string& operation,
-                 const std::vector<std::string>& operands) {
-  const std::string script = std::string(HOSTPROBE_SOURCE_DIR) + "/tests/e2e/pysnmp_client.py";
-  std::vector<std::string> argv{"/usr/bin/python3", "-I", script, std::to_string(port), credentials,
-                                operation};
-  argv.insert(argv.end(), operands.begin(), operands.end());
-  TempDir workDir;
-  return runProgram(argv, workDir.path(), std::chrono::seconds(60));
-}
-
 bool exitedWith(const RunResult& run, int code) {
   return run.status.exited && run.status.code == code;
 }

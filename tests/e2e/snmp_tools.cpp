@@ -46,4 +46,16 @@ std::string hexKey(const std::vector<unsigned char>& bytes) {
   return text;
 }
 
+// Run by Debian's own interpreter (where the package installs pysnmp),
+// isolated from the user's Python settings.
+RunResult pysnmp(int port, const std::string& credentials, const std::string& operation,
+                 const std::vector<std::string>& operands) {
+  const std::string script = std::string(HOSTPROBE_SOURCE_DIR) + "/tests/e2e/pysnmp_client.py";
+  std::vector<std::string> argv{"/usr/bin/python3", "-I", script, std::to_string(port), credentials,
+                                operation};
+  argv.insert(argv.end(), operands.begin(), operands.end());
+  TempDir workDir;
+  return runProgram(argv, workDir.path(), std::chrono::seconds(60));
+}
+
 }  // namespace e2e

@@ -29,6 +29,11 @@ class SnmpTools {
   TempDir home_;
 };
 
+// pysnmp_client.py (a second manager, on pysnmp) against the agent: port,
+// credentials such as "usm:admin:AUTH:PRIV", "get", "walk" or "set", operands.
+RunResult pysnmp(int port, const std::string& credentials, const std::string& operation,
+                 const std::vector<std::string>& operands);
+
 // Command-line options for the credentials.
 std::vector<std::string> community(const std::string& version, const std::string& name);
 std::vector<std::string> usmNoAuth(const std::string& user);

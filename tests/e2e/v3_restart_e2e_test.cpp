@@ -1,11 +1,15 @@
 // SNMPv3 discovery and time synchronisation (RFC 3414 §4) across a restart of
 // the running agent: a manager that knew the agent before the restart must be
-// able to recover through the reports, as Net-SNMP's tools do.
+// able to recover through the reports, as Net-SNMP's tools and pysnmp do,
+// while a message captured before the restart is refused: snmpEngineBoots
+// grows at every start.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,6 +35,7 @@ using Snmp_pp::v3_test::Reply;
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* SYS_DESCR = "1.3.6.1.2.1.1.1.0";
+constexpr const char* SYS_LOCATION = "1.3.6.1.2.1.1.6.0";
 constexpr const char* UNKNOWN_ENGINE_IDS = "1.3.6.1.6.3.15.1.1.4.0";
 constexpr const char* NOT_IN_TIME_WINDOWS = "1.3.6.1.6.3.15.1.1.2.0";
 
@@ -119,10 +124,19 @@ class V3RestartE2e : public testing::Test {
     return stopped.exited && stopped.code == 0 && startAgent();
   }
 
-  // Sends message and waits for the reply with the same msgID; replies to
-  // earlier messages still in the socket are passed over.
+  // The same, ended without notice: nothing runs at its end.
+  bool killAndRestartAgent() {
+    const ExitStatus killed = sandbox_.stop(SIGKILL);
+    return killed.signaled && killed.signal == SIGKILL && startAgent();
+  }
+
   std::vector<unsigned char> exchange(const ManagerMessage& message) {
-    const std::vector<unsigned char> request = Snmp_pp::v3_test::encode(message);
+    return exchange(Snmp_pp::v3_test::encode(message), message.msg_id);
+  }
+
+  // Sends request and waits for the reply with msgId; replies to earlier
+  // messages still in the socket are passed over.
+  std::vector<unsigned char> exchange(const std::vector<unsigned char>& request, std::int32_t msgId) {
     if (manager_.send(request.data(), request.size(),
                       UdpAddress::loopback(static_cast<std::uint16_t>(config_.port))) < 0) {
       return {};
@@ -136,7 +150,7 @@ class V3RestartE2e : public testing::Test {
         continue;
       }
       std::vector<unsigned char> reply(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(length));
-      if (Snmp_pp::v3_test::decode_reply(reply).msg_id == message.msg_id) return reply;
+      if (Snmp_pp::v3_test::decode_reply(reply).msg_id == msgId) return reply;
     }
     return {};
   }
@@ -151,8 +165,8 @@ class V3RestartE2e : public testing::Test {
     return Snmp_pp::v3_test::decode_reply(exchange(message));
   }
 
-  // A get of sysDescr.0 as admin at authPriv (SHA/DES) with the given clock.
-  Reply adminGet(std::int32_t boots, std::int32_t time) {
+  // A message as admin at authPriv (SHA/DES) with the given clock.
+  ManagerMessage adminMessage(std::int32_t boots, std::int32_t time) {
     ManagerMessage message;
     message.msg_id = nextMsgId_++;
     message.flags = {FLAG_AUTH | FLAG_PRIV | FLAG_REPORTABLE};
@@ -165,18 +179,55 @@ class V3RestartE2e : public testing::Test {
     message.auth_key = &authKey_;
     message.priv_key = &privKey_;
     message.salt_counter = static_cast<std::uint32_t>(message.msg_id);
-    return Snmp_pp::v3_test::decode_reply(exchange(message), &authKey_, &privKey_);
+    return message;
+  }
+
+  // A get of sysDescr.0 as admin at authPriv with the given clock.
+  Reply adminGet(std::int32_t boots, std::int32_t time) {
+    return decodeAdminReply(exchange(adminMessage(boots, time)));
+  }
+
+  Reply decodeAdminReply(const std::vector<unsigned char>& reply) {
+    return Snmp_pp::v3_test::decode_reply(reply, &authKey_, &privKey_);
+  }
+
+  // sysLocation.0 as Net-SNMP's snmpget and pysnmp read it as admin, each
+  // discovering the agent afresh: "<Net-SNMP's line>|<pysnmp's line>".
+  std::string locationAsBothManagersRead() {
+    const RunResult netSnmp = SnmpTools(config_.port)
+                                  .run("snmpget", adminOptions({"-Oq", "-Ot"}), {SYS_LOCATION}, REPLY_TIMEOUT_SECONDS);
+    const RunResult python = pysnmp(config_.port, "usm:admin:" + config_.adminAuth + ":" + config_.adminPriv,
+                                    "get", {SYS_LOCATION});
+    EXPECT_EQ(netSnmp.status.code, 0) << netSnmp.output;
+    EXPECT_EQ(python.status.code, 0) << python.output;
+    return bindingLine(netSnmp.output) + "|" + bindingLine(python.output);
+  }
+
+  std::vector<std::string> adminOptions(std::vector<std::string> options) const {
+    const std::vector<std::string> admin = usmAuthPriv("admin", config_.adminAuth, config_.adminPriv);
+    options.insert(options.end(), admin.begin(), admin.end());
+    return options;
+  }
+
+  // The line of the binding, without the notes of Net-SNMP's first run in a
+  // fresh home ("Created directory: ...").
+  static std::string bindingLine(const std::string& text) {
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind('.', 0) == 0) return line;
+    }
+    return text;
   }
 
   // Checks the discovery report; the agent's engine time must not exceed the
   // seconds since this agent process was started.
-  void expectDiscoveryReport(const Reply& reply) {
+  void expectDiscoveryReport(const Reply& reply, std::int32_t boots) {
     ASSERT_TRUE(reply.decoded);
     EXPECT_EQ(reply.pdu.type, Snmp_pp::sNMP_PDU_REPORT);
     EXPECT_EQ(reply.flags, 0) << "noAuthNoPriv, reportable clear";
     EXPECT_EQ(hexOf(reply.engine_id), hexOf(engineId_));
     EXPECT_EQ(hexOf(reply.context_engine_id), hexOf(engineId_));
-    EXPECT_EQ(reply.engine_boots, 1);
+    EXPECT_EQ(reply.engine_boots, boots);
     EXPECT_GE(reply.engine_time, 0);
     EXPECT_LE(reply.engine_time, secondsSince(startedAt_) + 1);
     const ReportBinding binding = reportBinding(reply);
@@ -219,7 +270,9 @@ TEST_F(V3RestartE2e, ManagersRediscoverAndResynchroniseAfterARestart) {
 
   // Discovery, then a private read with the discovered clock.
   const Reply first = discover();
-  expectDiscoveryReport(first);
+  ASSERT_TRUE(first.decoded);
+  expectDiscoveryReport(first, first.engine_boots);
+  EXPECT_GE(first.engine_boots, 1);
   expectSysDescr(adminGet(first.engine_boots, first.engine_time));
 
   // Let the first agent's clock run, so a restarted clock is told apart.
@@ -234,9 +287,11 @@ TEST_F(V3RestartE2e, ManagersRediscoverAndResynchroniseAfterARestart) {
 
   ASSERT_TRUE(restartAgent());
 
-  // Same engine ID and boots; the clock starts again from 0.
+  // Same engine ID, one more boot (kept beside the executable: there is no
+  // saved-data folder); the clock starts again from 0.
+  EXPECT_TRUE(std::filesystem::is_regular_file(sandbox_.binDir() + "/snmpEngineBoots.txt"));
   const Reply rediscovered = discover();
-  expectDiscoveryReport(rediscovered);
+  expectDiscoveryReport(rediscovered, first.engine_boots + 1);
   EXPECT_LT(rediscovered.engine_time, oldClockNow() - 1);
 
   // A clock far outside the window: the authenticated report with the
@@ -249,7 +304,7 @@ TEST_F(V3RestartE2e, ManagersRediscoverAndResynchroniseAfterARestart) {
   EXPECT_TRUE(notInWindow.digest_ok);
   EXPECT_EQ(notInWindow.user_name.str(), "admin");
   EXPECT_EQ(hexOf(notInWindow.engine_id), hexOf(engineId_));
-  EXPECT_EQ(notInWindow.engine_boots, 1);
+  EXPECT_EQ(notInWindow.engine_boots, rediscovered.engine_boots);
   EXPECT_GE(notInWindow.engine_time, rediscovered.engine_time);
   EXPECT_LE(notInWindow.engine_time, secondsSince(startedAt_) + 1);
   const ReportBinding binding = reportBinding(notInWindow);
@@ -265,6 +320,53 @@ TEST_F(V3RestartE2e, ManagersRediscoverAndResynchroniseAfterARestart) {
                                   {SYS_DESCR}, REPLY_TIMEOUT_SECONDS);
   EXPECT_EQ(tool.status.code, 0) << tool.output;
   EXPECT_NE(tool.output.find("Agent of ZEPHO"), std::string::npos) << tool.output;
+}
+
+const std::string LOCATION_LINES = ".1.3.6.1.2.1.1.6.0 \"rack-42\"|.1.3.6.1.2.1.1.6.0 \"rack-42\"";
+
+// With a saved-data folder: a SET is kept through kill -9, the boot count
+// grows at every start, and a SET captured in an earlier run is refused.
+TEST_F(V3RestartE2e, ACapturedSetIsRefusedAfterARestartAndKilledRunsKeepTheirSets) {
+  ASSERT_EQ(sandbox_.stop(SIGTERM).code, 0);
+  makeDirs(sandbox_.root() + "/config");
+  std::filesystem::remove(sandbox_.binDir() + "/snmpEngineBoots.txt");
+  ASSERT_TRUE(startAgent());
+
+  const Reply first = discover();
+  ASSERT_TRUE(first.decoded);
+  ManagerMessage captured = adminMessage(first.engine_boots, first.engine_time);
+  captured.pdu.type = Snmp_pp::sNMP_PDU_SET;
+  captured.pdu.vbs = {Snmp_pp::Vb(Snmp_pp::Oid(SYS_LOCATION), OctetStr("captured"))};
+  const std::vector<unsigned char> capturedBytes = Snmp_pp::v3_test::encode(captured);
+  const Reply accepted = decodeAdminReply(exchange(capturedBytes, captured.msg_id));
+  ASSERT_TRUE(accepted.decoded);
+  ASSERT_EQ(accepted.pdu.type, Snmp_pp::sNMP_PDU_RESPONSE);
+  ASSERT_EQ(accepted.pdu.error_status, 0);
+
+  const RunResult set = SnmpTools(config_.port)
+                            .run("snmpset", usmAuthPriv("admin", config_.adminAuth, config_.adminPriv),
+                                 {SYS_LOCATION, "s", "rack-42"}, REPLY_TIMEOUT_SECONDS);
+  ASSERT_EQ(set.status.code, 0) << set.output;
+
+  ASSERT_TRUE(killAndRestartAgent());
+  const Reply second = discover();
+  ASSERT_TRUE(second.decoded);
+  EXPECT_EQ(second.engine_boots, first.engine_boots + 1);
+  EXPECT_EQ(locationAsBothManagersRead(), LOCATION_LINES);
+
+  const Reply replayed = decodeAdminReply(exchange(capturedBytes, captured.msg_id));
+  ASSERT_TRUE(replayed.decoded);
+  EXPECT_EQ(replayed.pdu.type, Snmp_pp::sNMP_PDU_REPORT);
+  EXPECT_EQ(reportBinding(replayed).oid, NOT_IN_TIME_WINDOWS);
+  EXPECT_EQ(replayed.engine_boots, second.engine_boots);
+  EXPECT_EQ(locationAsBothManagersRead(), LOCATION_LINES);
+
+  ASSERT_TRUE(restartAgent());
+  const Reply third = discover();
+  ASSERT_TRUE(third.decoded);
+  EXPECT_EQ(third.engine_boots, first.engine_boots + 2);
+  EXPECT_TRUE(std::filesystem::is_regular_file(sandbox_.root() + "/config/snmpEngineBoots.txt"));
+  EXPECT_FALSE(std::filesystem::exists(sandbox_.binDir() + "/snmpEngineBoots.txt"));
 }
 
 }  // namespace
