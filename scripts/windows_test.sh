@@ -15,10 +15,12 @@ linux_build=$root/${1:-build}
 win_build=$root/build-windows
 logs=$win_build/stage-logs
 
-cmake -S "$root" -B "$win_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DCMAKE_CXX_FLAGS=-Werror \
-  -DHOSTPROBE_BENCH=OFF >/dev/null
-cmake --build "$win_build" -j "$jobs"
+# The Windows build exactly as README.md gives it, so CI checks its commands.
+# The stage adds only its job count and that a warning fails the build.
+export CMAKE_BUILD_PARALLEL_LEVEL=$jobs
+cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
+cmake -S . -B build-windows -DCMAKE_CXX_FLAGS=-Werror >/dev/null
+cmake --build build-windows
 cmake --build "$linux_build" -j "$jobs" --target e2e_tests windows_e2e_tests
 
 # A private, headless prefix in the build folder. The persistent server keeps

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "platform/windows/wide_text.h"
+
 namespace {
 
 class FileHandle {
@@ -44,8 +46,11 @@ void toLineFeeds(std::string& strText) {
 }  // namespace
 
 ConfigFileRead readConfigFile(const std::string& strPath, std::size_t nMaxBytes, std::string& strText) {
-  // Other processes keep every access to the file while it is read.
-  const FileHandle file(CreateFileA(strPath.c_str(), GENERIC_READ,
+  // The wide call takes any folder name. Other processes keep every access to
+  // the file while it is read.
+  const std::wstring widePath = platform::utf16Of(strPath);
+  if (widePath.empty()) return ConfigFileRead::kNotOpened;
+  const FileHandle file(CreateFileW(widePath.c_str(), GENERIC_READ,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (file.get() == INVALID_HANDLE_VALUE) return ConfigFileRead::kNotOpened;

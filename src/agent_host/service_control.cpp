@@ -73,7 +73,15 @@ std::string serviceCommandLine(const std::string& strModuleDir) {
   return "\"" + strModuleDir + "/" + platform::kServiceExecutableName + "\" -s";
 }
 
-bool registerService() { return registerServiceIn(getModuleDir()); }
+// Without the executable's directory the command line would name a wrong program.
+bool registerService() {
+  const std::string strModuleDir = getModuleDir();
+  if (strModuleDir.empty()) {
+    std::printf("GetModuleFileName() failed.\n");
+    return false;
+  }
+  return registerServiceIn(strModuleDir);
+}
 
 bool registerServiceIn(const std::string& strModuleDir) {
   SC_HANDLE hManager = openManager();

@@ -7,6 +7,7 @@
 #include "agent_host/console_run.h"
 #include "agent_host/module_dir.h"
 #include "agent_host/service_control.h"
+#include "platform/file_paths.h"
 
 SERVICE_STATUS* g_pServiceStatus = nullptr;
 SERVICE_STATUS_HANDLE g_hServiceStatus = nullptr;
@@ -18,9 +19,10 @@ namespace {
 // is consistent and nothing follows the stopped report.
 std::mutex g_statusLock;
 
-void reportState(DWORD dwState) {
+void reportStopped() {
   std::lock_guard<std::mutex> guard(g_statusLock);
-  g_pServiceStatus->dwCurrentState = dwState;
+  g_pServiceStatus->dwCurrentState = SERVICE_STOPPED;
+  setExitCodesOfRun(*g_pServiceStatus, g_bStop.load());
   scm::SetServiceStatus(g_hServiceStatus, g_pServiceStatus);
 }
 
@@ -84,12 +86,21 @@ int runServiceDispatcher() {
   return exitCodeOfRun();
 }
 
-void WINAPI serviceMain(DWORD /*dwArgc*/, LPSTR* /*lpszArgv*/) { runServiceIn(getModuleDir()); }
+void WINAPI serviceMain(DWORD /*dwArgc*/, LPSTR* /*lpszArgv*/) {
+  const std::string strModuleDir = getModuleDir();
+  if (!platform::enterDirectory(strModuleDir)) std::printf("serviceMain(): cannot enter the program's folder.\n");
+  runServiceIn(strModuleDir);
+}
 
 void runServiceIn(const std::string& strModuleDir) {
   if (!registerAndReportRunning()) return;
   runAgentUntilStopped(strModuleDir);
-  reportState(SERVICE_STOPPED);
+  reportStopped();
+}
+
+void setExitCodesOfRun(SERVICE_STATUS& status, bool bStopAsked) {
+  status.dwWin32ExitCode = bStopAsked ? 0 : ERROR_SERVICE_SPECIFIC_ERROR;
+  status.dwServiceSpecificExitCode = bStopAsked ? 0 : 1;
 }
 
 void WINAPI serviceStrl(DWORD dwControl) {

@@ -21,11 +21,18 @@ void createServiceStatus();
 void freeServiceStatus();
 
 // The service entry, on a thread the dispatcher made; the arguments are not
-// looked at.
+// looked at. It makes the executable's directory the working directory, so
+// the framework's saved data lives beside the program, not in the service
+// manager's start folder.
 void WINAPI serviceMain(DWORD dwArgc, LPSTR* lpszArgv);
 
 // The same with strModuleDir in place of the executable's directory.
 void runServiceIn(const std::string& strModuleDir);
+
+// The exit codes of the stopped report: a run that ended without a stop
+// request failed to start, which the manager is told as the service's own
+// error 1; a stopped run reports none.
+void setExitCodesOfRun(SERVICE_STATUS& status, bool bStopAsked);
 
 // The control handler, on the dispatcher's thread.
 void WINAPI serviceStrl(DWORD dwControl);

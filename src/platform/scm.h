@@ -6,7 +6,9 @@
 
 namespace platform {
 
-// The arguments of CreateServiceA, in its order.
+// The arguments of CreateServiceA, in its order. Texts are UTF-8 everywhere;
+// the Windows backend hands them to the wide calls, so a command line may name
+// any folder.
 struct ServiceCreation {
   LPCSTR lpServiceName;
   LPCSTR lpDisplayName;

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/file_paths.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -165,7 +167,7 @@ bool AgentLog::log_needed(const char* /*module*/, unsigned char type) const {
 
 AgentLogImpl::AgentLogImpl(const char* file_name) : out_(stdout) {
   if (!file_name || !*file_name) return;
-  if (std::FILE* file = std::fopen(file_name, "a")) out_ = file;
+  if (std::FILE* file = platform::openForAppend(file_name)) out_ = file;
 }
 
 AgentLogImpl::~AgentLogImpl() {

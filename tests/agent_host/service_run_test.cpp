@@ -171,11 +171,36 @@ TEST_F(ServiceRun, AFailedStartUpGoesFromRunningStraightToStopped) {
   const std::string output = testing::internal::GetCapturedStdout();
   EXPECT_EQ(output.substr(output.find("Initialize")), "Initialize failed, exit.\n");
   const auto reports = fake.reports();
-  EXPECT_EQ(statesOf(reports),
+  ASSERT_EQ(statesOf(reports),
             (std::vector<DWORD>{SERVICE_START_PENDING, SERVICE_RUNNING, SERVICE_STOPPED}));
-  expectConsistent(reports);
+  expectConsistent({reports[0], reports[1]});
+  // The manager learns that the start failed: the service's own error 1.
+  SERVICE_STATUS stopped = reports[2];
+  EXPECT_EQ(stopped.dwWin32ExitCode, ERROR_SERVICE_SPECIFIC_ERROR);
+  EXPECT_EQ(stopped.dwServiceSpecificExitCode, 1u);
+  stopped.dwWin32ExitCode = stopped.dwServiceSpecificExitCode = 0;
+  expectConsistent({stopped});
   EXPECT_FALSE(g_bStop.load());
   EXPECT_NE(logText().find(STOP_LINE), std::string::npos);
+}
+
+// Only a run that a stop request ended reports success; the decision holds
+// whatever the record carried before.
+TEST(ServiceExitCodes, FollowTheStopFlag) {
+  const struct {
+    bool bStopAsked;
+    DWORD dwWin32ExitCode;
+    DWORD dwServiceSpecificExitCode;
+  } cases[] = {{true, 0, 0}, {false, ERROR_SERVICE_SPECIFIC_ERROR, 1}};
+  for (const auto& c : cases) {
+    for (DWORD dwBefore : {DWORD{0}, DWORD{7}}) {
+      SERVICE_STATUS status = {};
+      status.dwWin32ExitCode = status.dwServiceSpecificExitCode = dwBefore;
+      setExitCodesOfRun(status, c.bStopAsked);
+      EXPECT_EQ(status.dwWin32ExitCode, c.dwWin32ExitCode) << c.bStopAsked << dwBefore;
+      EXPECT_EQ(status.dwServiceSpecificExitCode, c.dwServiceSpecificExitCode) << c.bStopAsked << dwBefore;
+    }
+  }
 }
 
 TEST_F(ServiceRun, AStopWhileServingIsReportedThenTheAgentStopsInOrder) {

@@ -151,6 +151,8 @@ TEST(ServiceE2e, DashSUnderANotifySocketReportsReadyStoppingAndStopped) {
   const Lines started = notify.receiveUntil("READY=1\nSTATUS=running", std::chrono::seconds(30));
   EXPECT_EQ(started, (Lines{"STATUS=start pending", "READY=1\nSTATUS=running"}));
   ASSERT_TRUE(sandbox.waitUntilListening(config.port, std::chrono::seconds(30)));
+  // It works in its program's folder, where its saved data belongs.
+  EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(sandbox.pid()) + "/cwd"), fs::canonical(sandbox.binDir()));
   sandbox.sendSignal(SIGTERM);
   const Lines all = notify.receiveUntil("STATUS=stopped", std::chrono::seconds(30));
   const ExitStatus status = sandbox.wait(std::chrono::seconds(30));
@@ -162,6 +164,27 @@ TEST(ServiceE2e, DashSUnderANotifySocketReportsReadyStoppingAndStopped) {
   // The service run installs no console handler: no signal notice.
   EXPECT_EQ(sandbox.output().find("handleSigno"), std::string::npos) << sandbox.output();
   EXPECT_EQ(countOf(sandbox.log(), STOP_LINE), 1) << sandbox.log();
+}
+
+// A start-up that fails (its port taken) goes from running to stopped and
+// exits with 1, so systemd marks the unit failed.
+TEST(ServiceE2e, DashSWhoseStartUpFailsUnderANotifySocketExitsWith1) {
+  AgentSandbox sandbox("hostprobe_fakehost");
+  HeldUdpPort held;
+  AgentConfig config;
+  config.port = held.port();
+  sandbox.writeConfig(config);
+  NotifySocket notify(sandbox.root() + "/notify");
+  ASSERT_TRUE(notify.bound());
+
+  ASSERT_TRUE(sandbox.start({"-s"}, {"NOTIFY_SOCKET=" + sandbox.root() + "/notify"}));
+  const Lines all = notify.receiveUntil("STATUS=stopped", std::chrono::seconds(30));
+  const ExitStatus status = sandbox.wait(std::chrono::seconds(30));
+
+  EXPECT_EQ(all, (Lines{"STATUS=start pending", "READY=1\nSTATUS=running", "STATUS=stopped"}));
+  EXPECT_TRUE(status.exited);
+  EXPECT_EQ(status.code, 1);
+  EXPECT_NE(sandbox.output().find("Initialize failed, exit.\n"), std::string::npos) << sandbox.output();
 }
 
 #ifdef HOSTPROBE_TEST_HOOKS
@@ -184,6 +207,7 @@ TEST(ServiceE2e, RegisterTwiceThenRemoveARunningServiceThroughSystemctl) {
             "Type=notify\n"
             "NotifyAccess=main\n"
             "ExecStart=\"" + sandbox.binDir() + "//hostprobe\" -s\n"
+            "WorkingDirectory=" + sandbox.binDir() + "\n"
             "Restart=no\n"
             "[Install]\n"
             "WantedBy=multi-user.target\n");

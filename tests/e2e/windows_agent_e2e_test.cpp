@@ -13,6 +13,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -59,21 +60,32 @@ RunResult runWine(const std::vector<std::string>& command, const std::string& wo
   return result;
 }
 
-// A copy of hostprobe.exe beside its configuration in a folder of its own.
+// A copy of hostprobe.exe beside its configuration in a folder of its own,
+// named folderName inside a temporary one when a name is given.
 class WindowsAgent {
  public:
-  WindowsAgent() : exe_(dir_.path() + "/hostprobe.exe"), outputPath_(dir_.path() + "/output") {
+  explicit WindowsAgent(const std::string& folderName = "")
+      : folder_(folderName.empty() ? dir_.path() : dir_.path() + "/" + folderName),
+        exe_(folder_ + "/hostprobe.exe"),
+        outputPath_(dir_.path() + "/output") {
+    makeDirs(folder_);
     copyExecutable(windowsBuild() + "/src/agent_host/hostprobe.exe", exe_);
-    config_.port = freeUdpPort();
     config_.community = kCommunity;
-    writeFile(dir_.path() + "/snmp_agent_cfg.xml", config_.toXml());
+    usePort(freeUdpPort());
   }
 
-  const std::string& dir() const { return dir_.path(); }
+  const std::string& dir() const { return folder_; }
   int port() const { return config_.port; }
+  const AgentConfig& config() const { return config_; }
   std::string output() const { return withUnixLineEnds(readFile(outputPath_)); }
+  std::string log() const { return readFile(folder_ + "/hostprobe.log"); }
+  void usePort(int port) {
+    config_.port = port;
+    writeFile(folder_ + "/snmp_agent_cfg.xml", config_.toXml());
+  }
 
-  // A console run, until it answers SNMP.
+  // A console run, until it answers SNMP; started elsewhere, so only the
+  // program's own folder can hold the configuration it answers with.
   bool start() {
     child_.start({wineRun(), exe_}, dir_.path(), outputPath_, outputPath_);
     const SnmpTools tools(config_.port);
@@ -84,7 +96,7 @@ class WindowsAgent {
     child_.sendSignal(SIGINT);
     return child_.wait(60s);
   }
-  RunResult run(const std::string& option) const { return runWine({exe_, option}, dir_.path()); }
+  RunResult run(const std::string& option) const { return runWine({exe_, option}, folder_); }
 
   bool answers(const SnmpTools& tools) const {
     return ask(tools, "snmpget", community("2c", kCommunity), {"1.3.6.1.2.1.1.1.0"}, 1).ok();
@@ -92,6 +104,7 @@ class WindowsAgent {
 
  private:
   TempDir dir_;
+  std::string folder_;
   std::string exe_;
   std::string outputPath_;
   AgentConfig config_;
@@ -155,6 +168,51 @@ std::map<std::string, std::vector<unsigned long long>> netDevCounters() {
     counters[name] = {f[1], f[9], f[2], f[10], f[3], f[11]};
   }
   return counters;
+}
+
+constexpr const char* kService = "zph_snmp_agent";
+
+// Starts the registered service until it answers SNMP. The manager may refuse
+// a start while it is busy: that start had no effect and is asked for again.
+bool startServiceUntilItAnswers(const WindowsAgent& agent) {
+  const SnmpTools tools(agent.port());
+  return pollEvery(1s, kWineTimeout, [&] {
+    if (agent.answers(tools)) return true;
+    runWine({"sc", "start", kService}, agent.dir());
+    return false;
+  });
+}
+
+// What "sc query" says of the service.
+std::string serviceQuery(const WindowsAgent& agent) { return runWine({"sc", "query", kService}, agent.dir()).output; }
+
+bool waitUntilServiceStopped(const WindowsAgent& agent) {
+  return pollEvery(500ms, kWineTimeout, [&] { return serviceQuery(agent).find("STOPPED") != std::string::npos; });
+}
+
+// "-u". Wine's service manager may refuse to open a service it has just
+// created while it still holds its database lock; that open has no effect,
+// so it is tried again.
+RunResult removeService(const WindowsAgent& agent) {
+  RunResult removed;
+  pollEvery(500ms, kWineTimeout, [&] {
+    removed = agent.run("-u");
+    return removed.output.find("System service zph_snmp_agent not exists.") == std::string::npos;
+  });
+  return removed;
+}
+
+// The value of one line of "sc query", such as "WIN32_EXIT_CODE".
+std::string queryField(const std::string& query, const std::string& field) {
+  std::istringstream lines(query);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t at = line.find(field);
+    if (at == std::string::npos || line.find(':', at) == std::string::npos) continue;
+    std::string value = line.substr(line.find(':', at) + 1);
+    value.erase(0, value.find_first_not_of(' '));
+    return value.substr(0, value.find(' '));
+  }
+  return "";
 }
 
 class WindowsAgentE2e : public ::testing::Test {
@@ -319,24 +377,12 @@ TEST_F(WindowsAgentE2e, TheServiceIsRegisteredRunByTheManagerAndRemovedAndDashSN
       << entry.output;
 
   // Started by the manager, the agent answers on the port of the configuration
-  // beside it. The manager may refuse a start while it is busy: that start had
-  // no effect and is asked for again.
+  // beside it.
   const SnmpTools tools(agent.port());
-  const bool answered = pollEvery(1s, kWineTimeout, [&] {
-    if (agent.answers(tools)) return true;
-    runWine({"sc", "start", "zph_snmp_agent"}, agent.dir());
-    return false;
-  });
-  EXPECT_TRUE(answered) << readFile(agent.dir() + "/hostprobe.log");
+  const bool answered = startServiceUntilItAnswers(agent);
+  EXPECT_TRUE(answered) << agent.log();
 
-  // Wine's service manager may refuse to open a service it has just created
-  // while it still holds its database lock; that open has no effect, so it is
-  // tried again.
-  RunResult removed;
-  pollEvery(500ms, kWineTimeout, [&] {
-    removed = agent.run("-u");
-    return removed.output.find("System service zph_snmp_agent not exists.") == std::string::npos;
-  });
+  const RunResult removed = removeService(agent);
   EXPECT_EQ(removed.status.code, 0) << removed.output;
   EXPECT_NE(removed.output.find("\nSuccessfully unregistered system service zph_snmp_agent.\n"), std::string::npos)
       << removed.output;
@@ -345,6 +391,62 @@ TEST_F(WindowsAgentE2e, TheServiceIsRegisteredRunByTheManagerAndRemovedAndDashSN
             answered ? 1 : 0);
   // The manager drops a deleted service's entry once no handle to it is open.
   EXPECT_TRUE(pollEvery(200ms, kWineTimeout, [&] { return runWine({"reg", "query", key}, agent.dir()).status.code != 0; }));
+}
+
+// A folder name the ANSI code page cannot hold: the console run and the
+// service both find the configuration beside the program, and a setting
+// written to the service is saved in "config" beside the program (the service
+// works there, not in the manager's start folder) and read again at its next
+// start. The save happens at the stop.
+TEST_F(WindowsAgentE2e, FromAFolderOutsideTheAnsiCodePageTheServiceKeepsItsDataBesideTheProgram) {
+  WindowsAgent agent("hp-\u03a9");
+  makeDirs(agent.dir() + "/config");
+  ASSERT_TRUE(agent.start()) << agent.output();
+  EXPECT_EQ(agent.interrupt().code, 0) << agent.output();
+
+  const RunResult registered = agent.run("-r");
+  ASSERT_EQ(registered.status.code, 0) << registered.output;
+  const SnmpTools tools(agent.port());
+  ASSERT_TRUE(startServiceUntilItAnswers(agent)) << agent.log();
+  const std::string location = "1.3.6.1.2.1.1.6.0";
+  const std::vector<std::string> admin = usmAuthPriv("admin", agent.config().adminAuth, agent.config().adminPriv);
+  const RunResult set = tools.run("snmpset", admin, {location, "s", "room-42"});
+  EXPECT_EQ(set.status.code, 0) << set.output;
+
+  ASSERT_EQ(runWine({"sc", "stop", kService}, agent.dir()).status.code, 0);
+  ASSERT_TRUE(waitUntilServiceStopped(agent));
+  std::string saved;
+  for (const auto& file : std::filesystem::directory_iterator(agent.dir() + "/config")) saved += readFile(file.path());
+  EXPECT_NE(saved.find("room-42"), std::string::npos) << saved;
+
+  ASSERT_TRUE(startServiceUntilItAnswers(agent)) << agent.log();
+  const Answer again = ask(tools, "snmpget", community("2c", kCommunity), {location});
+  ASSERT_TRUE(again.ok()) << again.run.output;
+  EXPECT_EQ(valuesOf(again)[location], "room-42");
+  const RunResult removed = removeService(agent);
+  EXPECT_EQ(removed.status.code, 0) << removed.output;
+}
+
+// A start that fails (its port taken) ends stopped with the service's own
+// error, not with success.
+TEST_F(WindowsAgentE2e, AServiceWhoseStartUpFailsEndsStoppedWithItsErrorCode) {
+  WindowsAgent agent;
+  const HeldUdpPort held;
+  agent.usePort(held.port());
+  const RunResult registered = agent.run("-r");
+  ASSERT_EQ(registered.status.code, 0) << registered.output;
+
+  std::string query;
+  const bool failed = pollEvery(1s, kWineTimeout, [&] {
+    runWine({"sc", "start", kService}, agent.dir());
+    query = serviceQuery(agent);
+    return query.find("STOPPED") != std::string::npos && queryField(query, "WIN32_EXIT_CODE") == "1066";
+  });
+  EXPECT_TRUE(failed) << query;
+  EXPECT_EQ(queryField(query, "SERVICE_EXIT_CODE"), "1") << query;
+  EXPECT_NE(agent.log().find("===================== stop ====================="), std::string::npos);
+  const RunResult removed = removeService(agent);
+  EXPECT_EQ(removed.status.code, 0) << removed.output;
 }
 
 }  // namespace

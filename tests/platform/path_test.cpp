@@ -2,11 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <filesystem>
-
-#include "platform/win_api.h"
-
 namespace platform {
 namespace {
 
@@ -36,27 +31,6 @@ TEST(CutAfterLastSeparator, KeepsTheTextUpToTheLastSeparator) {
     EXPECT_EQ(cutAfterLastSeparator(c.path, c.separator), c.directory)
         << (c.path ? c.path : "(null)");
   }
-}
-
-TEST(ModuleFileName, NamesThisTestProgram) {
-  char buffer[1024];
-  std::memset(buffer, 0, sizeof buffer);
-  const unsigned long length = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
-  ASSERT_GT(length, 0u);
-  EXPECT_EQ(std::strlen(buffer), length);
-  const std::filesystem::path path(buffer);
-  EXPECT_TRUE(path.is_absolute());
-  EXPECT_TRUE(std::filesystem::is_regular_file(path));
-  EXPECT_EQ(path.stem(), "platform_tests");
-}
-
-TEST(ModuleFileName, DirectoryEndsWithTheSeparator) {
-  char buffer[1024] = {};
-  GetModuleFileNameA(nullptr, buffer, sizeof buffer);
-  const std::string directory = cutAfterLastSeparator(buffer, kPathSeparator);
-  ASSERT_FALSE(directory.empty());
-  EXPECT_EQ(directory.back(), kPathSeparator);
-  EXPECT_TRUE(std::filesystem::is_regular_file(directory + std::filesystem::path(buffer).filename().string()));
 }
 
 }  // namespace

@@ -1,21 +1,44 @@
 // The executable's service control manager on Windows: the system's own.
+// The calls that take a name or the command line are the wide ones; the
+// dispatcher, the handler registration and the description take only the
+// program's own ASCII texts.
+#include <string>
+
 #include "platform/scm.h"
+#include "platform/windows/wide_text.h"
 
 namespace platform {
 namespace {
 
+// A UTF-8 argument as the wide text the system takes; null stays null. Text
+// that is not UTF-8 becomes the empty text, which names no service and no
+// program, so the call fails instead of naming another one.
+class WideArgument {
+ public:
+  explicit WideArgument(LPCSTR text) : bNull_(text == nullptr), wide_(bNull_ ? std::wstring() : utf16Of(text)) {}
+  LPCWSTR get() const { return bNull_ ? nullptr : wide_.c_str(); }
+
+ private:
+  bool bNull_;
+  std::wstring wide_;
+};
+
 class WindowsScm : public IScm {
  public:
   SC_HANDLE openManager(LPCSTR lpMachineName, LPCSTR lpDatabaseName, DWORD dwAccess) override {
-    return ::OpenSCManagerA(lpMachineName, lpDatabaseName, dwAccess);
+    return ::OpenSCManagerW(WideArgument(lpMachineName).get(), WideArgument(lpDatabaseName).get(), dwAccess);
   }
   SC_HANDLE openService(SC_HANDLE hManager, LPCSTR lpServiceName, DWORD dwAccess) override {
-    return ::OpenServiceA(hManager, lpServiceName, dwAccess);
+    return ::OpenServiceW(hManager, WideArgument(lpServiceName).get(), dwAccess);
   }
+  // The agent names no dependencies: a list of them, ended by two NULs, would
+  // need a conversion of its own.
   SC_HANDLE createService(SC_HANDLE hManager, const ServiceCreation& c) override {
-    return ::CreateServiceA(hManager, c.lpServiceName, c.lpDisplayName, c.dwDesiredAccess, c.dwServiceType,
-                            c.dwStartType, c.dwErrorControl, c.lpBinaryPathName, c.lpLoadOrderGroup, c.lpdwTagId,
-                            c.lpDependencies, c.lpServiceStartName, c.lpPassword);
+    return ::CreateServiceW(hManager, WideArgument(c.lpServiceName).get(), WideArgument(c.lpDisplayName).get(),
+                            c.dwDesiredAccess, c.dwServiceType, c.dwStartType, c.dwErrorControl,
+                            WideArgument(c.lpBinaryPathName).get(), WideArgument(c.lpLoadOrderGroup).get(),
+                            c.lpdwTagId, WideArgument(c.lpDependencies).get(),
+                            WideArgument(c.lpServiceStartName).get(), WideArgument(c.lpPassword).get());
   }
   BOOL changeConfig2(SC_HANDLE hService, DWORD dwInfoLevel, void* lpInfo) override {
     return ::ChangeServiceConfig2A(hService, dwInfoLevel, lpInfo);

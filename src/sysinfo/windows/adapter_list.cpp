@@ -1,6 +1,6 @@
 #include "sysinfo/windows/adapter_list.h"
 
-#include "sysinfo/windows/wide_text.h"
+#include "platform/windows/wide_text.h"
 
 #include <cerrno>
 #include <cwchar>
@@ -50,7 +50,7 @@ const IP_ADAPTER_ADDRESSES* AdapterList::find(const char* name) const {
 }
 
 std::string AdapterList::nameOf(const IP_ADAPTER_ADDRESSES& adapter) {
-    return adapter.FriendlyName == nullptr ? std::string() : utf8Of(adapter.FriendlyName, wcslen(adapter.FriendlyName));
+    return adapter.FriendlyName == nullptr ? std::string() : platform::utf8Of(adapter.FriendlyName, wcslen(adapter.FriendlyName));
 }
 
 bool AdapterList::reserve(ULONG bytes) {

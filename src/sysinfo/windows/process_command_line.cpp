@@ -1,6 +1,6 @@
 #include "sysinfo/windows/process_command_line.h"
 
-#include "sysinfo/windows/wide_text.h"
+#include "platform/windows/wide_text.h"
 
 #include <winternl.h>
 
@@ -80,7 +80,7 @@ int readProcessCommandLine(sigar_t* sigar, sigar_pid_t pid, std::string& command
             return failed;
         }
     }
-    commandLine = utf8Of(wide.data(), wide.size());
+    commandLine = platform::utf8Of(wide.data(), wide.size());
     return 0;
 }
 

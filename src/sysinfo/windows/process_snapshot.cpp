@@ -1,9 +1,9 @@
 #include "sysinfo/windows/process_snapshot.h"
 
+#include "platform/windows/wide_text.h"
 #include "sysinfo/entry_chain.h"
 #include "sysinfo/file_time.h"
 #include "sysinfo/thread_states.h"
-#include "sysinfo/windows/wide_text.h"
 
 #include <windows.h>
 #include <winternl.h>
@@ -48,7 +48,7 @@ std::string nameOf(const SYSTEM_PROCESS_INFORMATION& process, const unsigned cha
     }
     std::wstring name(length / sizeof(wchar_t), L'\0');
     std::memcpy(name.data(), text, name.size() * sizeof(wchar_t));
-    return utf8Of(name.data(), name.size());
+    return platform::utf8Of(name.data(), name.size());
 }
 
 // The thread records follow the process record; they are cut to the room

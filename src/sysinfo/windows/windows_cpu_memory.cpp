@@ -144,9 +144,9 @@ int sigar_cpu_info_list_get(sigar_t* sigar, sigar_cpu_info_list_t* list) {
     if (const int status = describeFirstProcessor(first)) {
         return status;
     }
-    SYSTEM_INFO system{};
-    GetSystemInfo(&system);
-    return fillList(list, std::vector<sigar_cpu_info_t>(system.dwNumberOfProcessors, first));
+    // Every processor group: a host with more than 64 logical processors has
+    // several, and GetSystemInfo counts only the caller's.
+    return fillList(list, std::vector<sigar_cpu_info_t>(GetActiveProcessorCount(ALL_PROCESSOR_GROUPS), first));
 }
 
 int sigar_cpu_info_list_destroy(sigar_t* sigar, sigar_cpu_info_list_t* list) {

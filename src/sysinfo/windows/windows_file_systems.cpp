@@ -23,7 +23,6 @@ static_assert(DRIVE_UNKNOWN == kDriveUnknown && DRIVE_NO_ROOT_DIR == kDriveNoRoo
 namespace {
 
 constexpr std::uint64_t kBytesPerKiB = 1024;
-constexpr DWORD kFileSystemNameBytes = MAX_PATH + 1;
 constexpr int kDriveListAttempts = 4;
 
 // The drive roots ("C:\") as GetLogicalDriveStringsA lists them.
@@ -48,18 +47,15 @@ int listDriveRoots(std::vector<std::string>& roots) {
     return 0;
 }
 
+// The table uses only the directory and the type, so the volume itself is
+// not asked for its file-system name: that query touches every drive at
+// every refresh.
 sigar_file_system_t describeDrive(const std::string& root) {
     sigar_file_system_t entry{};
     copyText(entry.dir_name, root);
     copyText(entry.dev_name, root);
-    const UINT driveType = GetDriveTypeA(root.c_str());
-    entry.type = fileSystemTypeOfDrive(driveType);
+    entry.type = fileSystemTypeOfDrive(GetDriveTypeA(root.c_str()));
     copyText(entry.type_name, fileSystemTypeName(entry.type));
-    char fileSystem[kFileSystemNameBytes] = {};
-    if (isMeasurableDrive(driveType) &&
-        GetVolumeInformationA(root.c_str(), nullptr, 0, nullptr, nullptr, nullptr, fileSystem, sizeof fileSystem)) {
-        copyText(entry.sys_type_name, fileSystem);
-    }
     return entry;
 }
 

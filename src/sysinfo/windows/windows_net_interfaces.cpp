@@ -10,7 +10,6 @@
 #include "sysinfo/fixed_text.h"
 #include "sysinfo/ipv4_netmask.h"
 #include "sysinfo/record_lists.h"
-#include "sysinfo/windows/wide_text.h"
 #include "sysinfo/windows/windows_handle.h"
 
 #include <cerrno>

@@ -233,12 +233,11 @@ protected:
     sigar_t* sigar_ = nullptr;
 };
 
+// Processors of every group, not only of the caller's.
 TEST_F(Host, OneProcessorEntryPerProcessorDescribedByTheRegistry) {
-    SYSTEM_INFO system{};
-    GetSystemInfo(&system);
     sigar_cpu_info_list_t list;
     ASSERT_EQ(sigar_cpu_info_list_get(sigar_, &list), SIGAR_OK);
-    ASSERT_EQ(list.number, system.dwNumberOfProcessors);
+    ASSERT_EQ(list.number, GetActiveProcessorCount(ALL_PROCESSOR_GROUPS));
     EXPECT_STRNE(list.data[0].vendor, "");
     EXPECT_NE(list.data[0].model[0], ' ') << "padding is trimmed";
     sigar_cpu_info_list_destroy(sigar_, &list);

@@ -156,9 +156,10 @@ SC_HANDLE SystemdScm::createService(SC_HANDLE hManager, const ServiceCreation& c
     return nullptr;
   }
   const std::optional<std::string> execStart = execStartOf(creation.lpBinaryPathName);
-  if (!execStart) return nullptr;
+  const std::optional<std::string> workingDirectory = workingDirectoryOf(creation.lpBinaryPathName);
+  if (!execStart || !workingDirectory) return nullptr;
   const std::string strUnit = std::string(creation.lpServiceName) + ".service";
-  if (!writeUnit(strUnit, unitText(*execStart), false)) return nullptr;
+  if (!writeUnit(strUnit, unitText(*execStart, *workingDirectory), false)) return nullptr;
   const bool bReloaded = systemctl({"daemon-reload"});
   if (!bReloaded || !systemctl({"enable", strUnit})) {
     unlink(unitPath(strUnit).c_str());

@@ -43,15 +43,23 @@ std::string escapeSpecifiers(const std::string& strText) {
   return escaped;
 }
 
-}  // namespace
-
-std::optional<std::string> execStartOf(const std::string& strCommandLine) {
+// The quoted program path at the start of a command line, when a unit can name it.
+std::optional<std::string> programPathOf(const std::string& strCommandLine) {
   if (strCommandLine.size() < 2 || strCommandLine.front() != '"') return std::nullopt;
   const std::size_t nClose = strCommandLine.find('"', 1);
   if (nClose == std::string::npos) return std::nullopt;
   const std::string strPath = strCommandLine.substr(1, nClose - 1);
   if (!isExpressiblePath(strPath)) return std::nullopt;
-  std::string strExecStart = "\"" + escapeSpecifiers(strPath) + "\"";
+  return strPath;
+}
+
+}  // namespace
+
+std::optional<std::string> execStartOf(const std::string& strCommandLine) {
+  const std::optional<std::string> strPath = programPathOf(strCommandLine);
+  if (!strPath) return std::nullopt;
+  const std::size_t nClose = strPath->size() + 1;
+  std::string strExecStart = "\"" + escapeSpecifiers(*strPath) + "\"";
   std::istringstream arguments(strCommandLine.substr(nClose + 1));
   if (nClose + 1 < strCommandLine.size() && strCommandLine[nClose + 1] != ' ') return std::nullopt;
   for (std::string strArgument; arguments >> strArgument;) {
@@ -61,7 +69,15 @@ std::optional<std::string> execStartOf(const std::string& strCommandLine) {
   return strExecStart;
 }
 
-std::string unitText(const std::string& strExecStart) {
+std::optional<std::string> workingDirectoryOf(const std::string& strCommandLine) {
+  const std::optional<std::string> strPath = programPathOf(strCommandLine);
+  if (!strPath) return std::nullopt;
+  std::string strDir = strPath->substr(0, strPath->rfind('/'));
+  while (!strDir.empty() && strDir.back() == '/') strDir.pop_back();
+  return strDir.empty() ? "/" : escapeSpecifiers(strDir);
+}
+
+std::string unitText(const std::string& strExecStart, const std::string& strWorkingDirectory) {
   return std::string(UNIT_SECTION) +
          "\n"
          "[Service]\n"
@@ -69,6 +85,9 @@ std::string unitText(const std::string& strExecStart) {
          "NotifyAccess=main\n"
          "ExecStart=" +
          strExecStart +
+         "\n"
+         "WorkingDirectory=" +
+         strWorkingDirectory +
          "\n"
          "Restart=no\n"
          "[Install]\n"

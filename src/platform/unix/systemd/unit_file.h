@@ -16,8 +16,13 @@ namespace systemd {
 // character in the path; an argument other than plain option characters).
 std::optional<std::string> execStartOf(const std::string& strCommandLine);
 
+// The WorkingDirectory= value for the same command line: the program's
+// directory, so the service keeps its saved data beside the program. Empty
+// when execStartOf is.
+std::optional<std::string> workingDirectoryOf(const std::string& strCommandLine);
+
 // Unit text for a main process that reports readiness itself, started at boot.
-std::string unitText(const std::string& strExecStart);
+std::string unitText(const std::string& strExecStart, const std::string& strWorkingDirectory);
 
 // unitText with its description line set to strDescription; empty when the
 // description holds a character a unit line cannot carry.

@@ -32,12 +32,13 @@ using Lines = std::vector<std::string>;
 constexpr const char* UNIT = "zph_snmp_agent.service";
 constexpr const char* DESCRIPTION = "The SNMP agent of ZPH.";
 
-std::string unitFor(const std::string& strExecStart, bool bDescribed) {
+std::string unitFor(const std::string& strExecStart, const std::string& strWorkingDirectory, bool bDescribed) {
   return std::string("[Unit]\n") + (bDescribed ? "Description=The SNMP agent of ZPH.\n" : "") +
          "[Service]\n"
          "Type=notify\n"
          "NotifyAccess=main\n"
          "ExecStart=" + strExecStart + " -s\n"
+         "WorkingDirectory=" + strWorkingDirectory + "\n"
          "Restart=no\n"
          "[Install]\n"
          "WantedBy=multi-user.target\n";
@@ -152,8 +153,8 @@ TEST_F(SystemdBackend, TheManagerOpensOnlyOnABootedHostWithSystemctl) {
   EXPECT_TRUE(calls().empty());
 }
 
-// Blanks, '%' and '$' in the directory: the unit names the program exactly,
-// systemd reads it without a complaint and can enable it.
+// Blanks, '%' and '$' in the directory: the unit names the program and its
+// directory exactly, systemd reads it without a complaint and can enable it.
 TEST_F(SystemdBackend, CreationWritesAUnitSystemdAcceptsAndEnables) {
   const std::string strDir = programIn("agent dir 100%d $USER");
   SystemdScm scm(paths());
@@ -163,13 +164,14 @@ TEST_F(SystemdBackend, CreationWritesAUnitSystemdAcceptsAndEnables) {
   SC_HANDLE hService = create(scm, hManager, "\"" + strDir + "/hostprobe\" -s");
   ASSERT_NE(hService, nullptr);
   const std::string strExecStart = "\"" + root() + "/agent dir 100%%d $USER//hostprobe\"";
-  EXPECT_EQ(test_support::readFile(unitPath()), unitFor(strExecStart, false));
+  const std::string strWorkingDirectory = root() + "/agent dir 100%%d $USER";
+  EXPECT_EQ(test_support::readFile(unitPath()), unitFor(strExecStart, strWorkingDirectory, false));
   EXPECT_EQ(calls(), (Lines{"daemon-reload", std::string("enable ") + UNIT}));
 
   char szDescription[] = "The SNMP agent of ZPH.";
   SERVICE_DESCRIPTIONA description{szDescription};
   EXPECT_EQ(scm.changeConfig2(hService, SERVICE_CONFIG_DESCRIPTION, &description), 1);
-  EXPECT_EQ(test_support::readFile(unitPath()), unitFor(strExecStart, true));
+  EXPECT_EQ(test_support::readFile(unitPath()), unitFor(strExecStart, strWorkingDirectory, true));
   EXPECT_EQ(calls(), (Lines{"daemon-reload", std::string("enable ") + UNIT, "daemon-reload"}));
   EXPECT_EQ(fs::status(unitPath()).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
@@ -187,7 +189,7 @@ TEST_F(SystemdBackend, CreationWritesAUnitSystemdAcceptsAndEnables) {
   SC_HANDLE hExisting = scm.openService(hManager, "zph_snmp_agent", SERVICE_QUERY_CONFIG);
   EXPECT_NE(hExisting, nullptr);
   EXPECT_EQ(create(scm, hManager, "\"" + strDir + "/hostprobe\" -s"), nullptr);
-  EXPECT_EQ(test_support::readFile(unitPath()), unitFor(strExecStart, true));
+  EXPECT_EQ(test_support::readFile(unitPath()), unitFor(strExecStart, strWorkingDirectory, true));
   for (SC_HANDLE hOpen : {hExisting, hService, hManager}) EXPECT_EQ(scm.closeHandle(hOpen), 1);
 }
 

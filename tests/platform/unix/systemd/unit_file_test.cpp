@@ -7,6 +7,7 @@ namespace {
 
 using platform::systemd::notifyTextOf;
 using platform::systemd::withDescription;
+using platform::systemd::workingDirectoryOf;
 
 SERVICE_STATUS statusOf(DWORD dwState, DWORD dwWaitHint = 0) {
   SERVICE_STATUS status = {};
@@ -33,6 +34,21 @@ TEST(UnitDescription, ReplacesTheOldOneAndKeepsPercentLiteral) {
             "[Unit]\nDescription=100%% up\n[Service]\nType=notify\n");
   EXPECT_EQ(withDescription(unit, "two\nlines"), std::nullopt);
   EXPECT_EQ(withDescription(unit, "back\\slash"), std::nullopt);
+}
+
+// The service starts in its program's directory; '%' stays literal there too.
+TEST(UnitWorkingDirectory, IsTheDirectoryOfTheProgramPath) {
+  const struct {
+    const char* commandLine;
+    std::optional<std::string> directory;
+  } cases[] = {
+      {"\"/opt/hp//hostprobe\" -s", "/opt/hp"},
+      {"\"/opt/a b/100%/hostprobe\" -s", "/opt/a b/100%%"},
+      {"\"//hostprobe\" -s", "/"},
+      {"\"relative/hostprobe\" -s", std::nullopt},
+      {"/opt/hp/hostprobe -s", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(workingDirectoryOf(c.commandLine), c.directory) << c.commandLine;
 }
 
 }  // namespace
