@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "platform/windows/utf16_text.h"
+#include "platform/windows/wide_text.h"
 
 namespace platform {
 
