@@ -4,6 +4,7 @@
 // identity of the versions a Wine prefix can pose as, the console stop and
 // the service commands. The Windows stage names the Windows build folder in
 // HOSTPROBE_WINDOWS_BUILD; without it there is no Windows program to run.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -215,6 +216,30 @@ std::string queryField(const std::string& query, const std::string& field) {
   return "";
 }
 
+// The Linux pids of the processes whose command line begins with these
+// arguments: Wine gives a program's Linux process its Windows command line.
+std::vector<pid_t> processesRunning(const std::vector<std::string>& arguments) {
+  std::string prefix;
+  for (const std::string& argument : arguments) prefix += argument + '\0';
+  std::vector<pid_t> pids;
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return pids;
+  while (const dirent* entry = readdir(proc)) {
+    const std::string name = entry->d_name;
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (readFile("/proc/" + name + "/cmdline").rfind(prefix, 0) == 0) pids.push_back(std::stoi(name));
+  }
+  closedir(proc);
+  return pids;
+}
+
+// What the agent has saved in "config" beside the program, every file's text.
+std::string savedData(const WindowsAgent& agent) {
+  std::string saved;
+  for (const auto& file : std::filesystem::directory_iterator(agent.dir() + "/config")) saved += readFile(file.path());
+  return saved;
+}
+
 class WindowsAgentE2e : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_FALSE(windowsBuild().empty()) << "HOSTPROBE_WINDOWS_BUILD names no Windows build"; }
@@ -394,10 +419,10 @@ TEST_F(WindowsAgentE2e, TheServiceIsRegisteredRunByTheManagerAndRemovedAndDashSN
 }
 
 // A folder name the ANSI code page cannot hold: the console run and the
-// service both find the configuration beside the program, and a setting
-// written to the service is saved in "config" beside the program (the service
-// works there, not in the manager's start folder) and read again at its next
-// start. The save happens at the stop.
+// service both find the configuration beside the program. A setting written
+// to the service is saved at once in "config" beside the program (the service
+// works there, not in the manager's start folder), so it outlives a hard kill
+// of the service and is read again at its next start.
 TEST_F(WindowsAgentE2e, FromAFolderOutsideTheAnsiCodePageTheServiceKeepsItsDataBesideTheProgram) {
   WindowsAgent agent("hp-\u03a9");
   makeDirs(agent.dir() + "/config");
@@ -412,17 +437,24 @@ TEST_F(WindowsAgentE2e, FromAFolderOutsideTheAnsiCodePageTheServiceKeepsItsDataB
   const std::vector<std::string> admin = usmAuthPriv("admin", agent.config().adminAuth, agent.config().adminPriv);
   const RunResult set = tools.run("snmpset", admin, {location, "s", "room-42"});
   EXPECT_EQ(set.status.code, 0) << set.output;
+  EXPECT_NE(savedData(agent).find("room-42"), std::string::npos) << savedData(agent);
 
-  ASSERT_EQ(runWine({"sc", "stop", kService}, agent.dir()).status.code, 0);
-  ASSERT_TRUE(waitUntilServiceStopped(agent));
-  std::string saved;
-  for (const auto& file : std::filesystem::directory_iterator(agent.dir() + "/config")) saved += readFile(file.path());
-  EXPECT_NE(saved.find("room-42"), std::string::npos) << saved;
+  // The service's process, as the manager started it from the registered
+  // command line, ended without notice.
+  const std::vector<pid_t> service = processesRunning({windowsPath(agent.dir()) + "\\/hostprobe.exe", "-s"});
+  ASSERT_EQ(service.size(), 1u);
+  ASSERT_EQ(kill(service.front(), SIGKILL), 0);
+  ASSERT_TRUE(pollEvery(200ms, kWineTimeout, [&] { return !isUdpPortBound(agent.port()); }));
 
   ASSERT_TRUE(startServiceUntilItAnswers(agent)) << agent.log();
   const Answer again = ask(tools, "snmpget", community("2c", kCommunity), {location});
   ASSERT_TRUE(again.ok()) << again.run.output;
   EXPECT_EQ(valuesOf(again)[location], "room-42");
+  // Only the console run stopped in order.
+  EXPECT_EQ(countOf(agent.log(), "===================== stop ====================="), 1) << agent.log();
+
+  ASSERT_EQ(runWine({"sc", "stop", kService}, agent.dir()).status.code, 0);
+  EXPECT_TRUE(waitUntilServiceStopped(agent));
   const RunResult removed = removeService(agent);
   EXPECT_EQ(removed.status.code, 0) << removed.output;
 }
