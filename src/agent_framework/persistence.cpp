@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "agent_framework/framework_log.h"
+#include "platform/regular_file.h"
 
 namespace Agentpp {
 
@@ -235,10 +236,10 @@ bool PersistenceFolder::save(const std::string& group_name, const std::string& t
 }
 
 PersistenceFolder::Loaded PersistenceFolder::load(const std::string& group_name, std::string& text) const {
-  switch (platform::readSavedFile(file_path(group_name), kMaxFileSize, text)) {
-    case platform::SavedFileRead::kRead:
+  switch (platform::readRegularFile(file_path(group_name), kMaxFileSize, text)) {
+    case platform::RegularFileRead::kRead:
       return Loaded::kRead;
-    case platform::SavedFileRead::kMissing:
+    case platform::RegularFileRead::kMissing:
       return Loaded::kNone;
     default:
       keep_aside(group_name);

@@ -1,8 +1,9 @@
 #include "agent_host/config.h"
 
-#include "agent_host/config_file.h"
+#include "agent_host/config_line_ends.h"
 #include "agent_host/xml_nesting.h"
 #include "host_mib/process_text.h"
+#include "platform/regular_file.h"
 
 #include <boost/property_tree/ptree.hpp>
 #include <boost/property_tree/xml_parser.hpp>
@@ -14,6 +15,7 @@
 namespace {
 
 using boost::property_tree::ptree;
+using platform::RegularFileRead;
 
 // A configuration file holds a few hundred bytes and nests three deep; the
 // bounds are generous and keep a hostile file from exhausting memory or the
@@ -23,13 +25,13 @@ constexpr std::size_t kMaxElementDepth = 64;
 
 // Why a file that opened is not read, in the failure line's words; "" when
 // it may be read.
-std::string refusalOf(const std::string& strPath, ConfigFileRead result, const std::string& strText) {
+std::string refusalOf(const std::string& strPath, RegularFileRead result, const std::string& strText) {
   switch (result) {
-    case ConfigFileRead::kNotRegularFile:
+    case RegularFileRead::kNotRegularFile:
       return strPath + ": not a regular file";
-    case ConfigFileRead::kTooLarge:
+    case RegularFileRead::kTooLarge:
       return strPath + ": larger than " + std::to_string(kMaxConfigBytes) + " bytes";
-    case ConfigFileRead::kReadError:
+    case RegularFileRead::kReadError:
       return strPath + ": read error";
     default:
       break;
@@ -96,13 +98,14 @@ bool loadXmlConfig(std::string strPath, int& nPort, std::string& strLogFile, int
                    int& nUserFilter, std::string& strCommunity, std::string& strAdminAuth,
                    std::string& strAdminPriv, std::set<std::string>& procWhiteList) {
   std::string strText;
-  const ConfigFileRead result = readConfigFile(strPath, kMaxConfigBytes, strText);
-  if (result == ConfigFileRead::kNotOpened) return false;
+  const RegularFileRead result = platform::readRegularFile(strPath, kMaxConfigBytes, strText);
+  if (result == RegularFileRead::kMissing || result == RegularFileRead::kNotOpened) return false;
   const std::string strRefusal = refusalOf(strPath, result, strText);
   if (!strRefusal.empty()) {
     printf("loadXmlConfig(): %s\n", strRefusal.c_str());
     return false;
   }
+  toTextModeLineEnds(strText);
   try {
     std::istringstream file(strText);
     ptree tree;

@@ -1,26 +1,11 @@
-// Files the agent keeps between runs, read and replaced so that no entry in
-// their folder can block, redirect or tear them: a FIFO, a device or a
-// directory is never read, a link is never written through, and a file is
-// replaced whole by renaming a fresh, flushed copy over it.
+// Files the agent keeps between runs, replaced so that no entry in their
+// folder can redirect or tear them: a link is never written through, and a
+// file is replaced whole by renaming a fresh, flushed copy over it.
 #pragma once
 
-#include <cstddef>
 #include <string>
 
 namespace platform {
-
-enum class SavedFileRead {
-  kMissing,
-  kNotOpened,
-  kNotRegularFile,
-  kTooLarge,  // more than the caller's bound
-  kReadError,
-  kRead,  // text holds the whole file
-};
-
-// Never blocks: opened without waiting for a writer, checked for being a
-// regular file before anything is read.
-SavedFileRead readSavedFile(const std::string& path, std::size_t maxBytes, std::string& text);
 
 enum class SavedFileWrite {
   kWritten,

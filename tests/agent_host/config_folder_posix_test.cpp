@@ -1,9 +1,7 @@
-// Files that are not regular files: a folder, a FIFO, a device. Windows
-// refuses to open a folder at all (a missing file) and has no FIFO.
+// Files that are not regular files: a folder and a FIFO. Windows refuses to
+// open a folder at all (a missing file) and has no FIFO.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-
-#include <functional>
 
 #include "config_test_support.h"
 
@@ -20,35 +18,15 @@ TEST_F(LoadXmlConfigTest, UnreadableStreamIsReportedAsOneLine) {
   EXPECT_EQ(settings, Settings());
 }
 
-struct SpecialFileCase {
-  const char* name;
-  std::function<std::string(LoadXmlConfigTest&)> make;  // gives the path
-};
-
-TEST_F(LoadXmlConfigTest, FilesThatAreNoRegularFileAreRefusedWithoutBlocking) {
-  const SpecialFileCase cases[] = {
-      {"folder", [](LoadXmlConfigTest& t) { return t.dir_.string(); }},
-      {"FIFO without a writer",
-       [](LoadXmlConfigTest& t) {
-         const std::string path = (t.dir_ / "fifo.xml").string();
-         EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
-         return path;
-       }},
-      {"link to an endless device",
-       [](LoadXmlConfigTest& t) {
-         const fs::path path = t.dir_ / "zero.xml";
-         fs::create_symlink("/dev/zero", path);
-         return path.string();
-       }},
-  };
-  for (const SpecialFileCase& c : cases) {
-    const std::string path = c.make(*this);
-    Settings settings;
-    const Outcome outcome = load(path, settings);
-    EXPECT_FALSE(outcome.loaded) << c.name;
-    EXPECT_EQ(outcome.out, "loadXmlConfig(): " + path + ": not a regular file\n") << c.name;
-    EXPECT_EQ(settings, Settings()) << c.name;
-  }
+// The reader's own tests cover the other entries that are no regular file.
+TEST_F(LoadXmlConfigTest, AFifoIsRefusedWithoutBlocking) {
+  const std::string path = (dir_ / "fifo.xml").string();
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  Settings settings;
+  const Outcome outcome = load(path, settings);
+  EXPECT_FALSE(outcome.loaded);
+  EXPECT_EQ(outcome.out, "loadXmlConfig(): " + path + ": not a regular file\n");
+  EXPECT_EQ(settings, Settings());
 }
 
 }  // namespace

@@ -217,6 +217,21 @@ TEST_F(LoadXmlConfigTest, StringsAreTakenAsTheAttributeGivesThem) {
   EXPECT_EQ(settings.strAdminAuth, "a&b<c\"d>");
 }
 
+// The file was once read in text mode: Windows turned each CR LF into LF,
+// other systems kept every byte.
+TEST_F(LoadXmlConfigTest, LineEndsInValuesAreWhatTextModeGave) {
+#ifdef _WIN32
+  const std::string expected = "a\nb\rc\n";
+#else
+  const std::string expected = "a\r\nb\rc\r\n";
+#endif
+  Settings settings;
+  const std::string content =
+      replaced(kFullFile, "community_name=\"community\"", "community_name=\"a\r\nb\rc\r\n\"");
+  EXPECT_TRUE(load(write(content), settings).loaded);
+  EXPECT_EQ(settings.strCommunity, expected);
+}
+
 TEST_F(LoadXmlConfigTest, ShortPassPhrasesAreWarnedAboutAndKept) {
   struct Case {
     const char* auth;

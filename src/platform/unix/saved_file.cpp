@@ -2,46 +2,16 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/unix/file_descriptor.h"
+
 namespace platform {
 
 namespace {
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() { release(); }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-  // Closes now; false when the close reports an error (a lost write).
-  bool release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd < 0 || close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
-
-bool readUpTo(int fd, std::size_t limit, std::string& text) {
-  text.clear();
-  char buffer[16384];
-  while (text.size() < limit) {
-    const ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return false;
-    if (got == 0) break;
-    text.append(buffer, static_cast<std::size_t>(got));
-  }
-  return true;
-}
 
 bool writeAll(int fd, const std::string& text) {
   std::size_t done = 0;
@@ -74,18 +44,6 @@ SavedFileWrite writeFlushed(FileDescriptor& file, const std::string& text) {
 }
 
 }  // namespace
-
-SavedFileRead readSavedFile(const std::string& path, std::size_t maxBytes, std::string& text) {
-  // O_NONBLOCK: opening a FIFO without a writer would otherwise wait for one.
-  const FileDescriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (file.get() < 0) return errno == ENOENT ? SavedFileRead::kMissing : SavedFileRead::kNotOpened;
-  struct stat info {};
-  if (fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return SavedFileRead::kNotRegularFile;
-  if (static_cast<unsigned long long>(info.st_size) > maxBytes) return SavedFileRead::kTooLarge;
-  // The file may grow while it is read.
-  if (!readUpTo(file.get(), maxBytes + 1, text)) return SavedFileRead::kReadError;
-  return text.size() > maxBytes ? SavedFileRead::kTooLarge : SavedFileRead::kRead;
-}
 
 SavedFileWrite replaceSavedFile(const std::string& path, const std::string& text) {
   std::string temporary = path + ".tmp-XXXXXX";

@@ -4,45 +4,15 @@
 
 #include <atomic>
 
+#include "platform/windows/file_handle.h"
 #include "platform/windows/wide_text.h"
 
 namespace platform {
 
 namespace {
 
-class FileHandle {
- public:
-  explicit FileHandle(HANDLE handle) : handle_(handle) {}
-  ~FileHandle() { release(); }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  HANDLE get() const { return handle_; }
-  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-  // Closes now; false when the close fails.
-  bool release() {
-    const HANDLE handle = handle_;
-    handle_ = INVALID_HANDLE_VALUE;
-    return handle == INVALID_HANDLE_VALUE || CloseHandle(handle);
-  }
-
- private:
-  HANDLE handle_;
-};
-
 // Tries enough names that a crowd of savers in one folder still finds a free one.
 constexpr int kTemporaryNameTries = 64;
-
-bool readUpTo(HANDLE file, std::size_t limit, std::string& text) {
-  text.clear();
-  char buffer[16384];
-  while (text.size() < limit) {
-    DWORD got = 0;
-    if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) return false;
-    if (got == 0) break;
-    text.append(buffer, got);
-  }
-  return true;
-}
 
 bool writeAll(HANDLE file, const std::string& text) {
   std::size_t done = 0;
@@ -84,25 +54,6 @@ SavedFileWrite writeFlushed(FileHandle& file, const std::string& text) {
 }
 
 }  // namespace
-
-SavedFileRead readSavedFile(const std::string& path, std::size_t maxBytes, std::string& text) {
-  // Other processes keep every access to the file while it is read.
-  const FileHandle file(CreateFileW(utf16Of(path).c_str(), GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) {
-    const DWORD error = GetLastError();
-    const bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-    return missing ? SavedFileRead::kMissing : SavedFileRead::kNotOpened;
-  }
-  if (GetFileType(file.get()) != FILE_TYPE_DISK) return SavedFileRead::kNotRegularFile;
-  LARGE_INTEGER size{};
-  if (GetFileSizeEx(file.get(), &size) && static_cast<unsigned long long>(size.QuadPart) > maxBytes) {
-    return SavedFileRead::kTooLarge;
-  }
-  if (!readUpTo(file.get(), maxBytes + 1, text)) return SavedFileRead::kReadError;
-  return text.size() > maxBytes ? SavedFileRead::kTooLarge : SavedFileRead::kRead;
-}
 
 SavedFileWrite replaceSavedFile(const std::string& path, const std::string& text) {
   const std::wstring target = utf16Of(path);

@@ -1,7 +1,7 @@
 #include "sysinfo/linux/os_release.h"
 
+#include "platform/regular_file.h"
 #include "sysinfo/fixed_text.h"
-#include "sysinfo/linux/file_reader.h"
 #include "sysinfo/linux/text_lines.h"
 
 #include <optional>
@@ -106,7 +106,7 @@ OsRelease parseOsRelease(std::string_view text) {
 
 OsRelease readOsRelease(std::initializer_list<const char*> paths, std::string& buffer) {
     for (const char* path : paths) {
-        if (readRegularFile(path, kMaxOsReleaseBytes, buffer) == 0) {
+        if (platform::readRegularFile(path, kMaxOsReleaseBytes, buffer) == platform::RegularFileRead::kRead) {
             return parseOsRelease(buffer);
         }
     }

@@ -154,13 +154,6 @@ TEST_F(ReadOsReleaseTest, WhatIsNoRegularFileOfSaneSizeIsPassedOver) {
              return path;
          },
          ""},
-        {"link to an endless device",
-         [](ReadOsReleaseTest& t) {
-             fs::create_symlink("/dev/zero", t.dir_ / "zero");
-             return (t.dir_ / "zero").string();
-         },
-         ""},
-        {"folder", [](ReadOsReleaseTest& t) { return t.dir_.string(); }, ""},
         {"one byte over the bound",
          [&](ReadOsReleaseTest& t) { return t.write("big", "ID=big\n" + filler.substr(0, maxBytes - 6)); }, ""},
         {"exactly the bound",
