@@ -73,6 +73,7 @@ bool apply_option(const std::string& name, const char* value, LoadOptions& o) {
   if (name == "--warmup") return parse_long(value, 0, 1000000, o.warmup);
   if (name == "--timeout-ms") return parse_int(value, 1, 60000, o.timeout_ms);
   if (name == "--spin") return parse_flag(value, o.spin);
+  if (name == "--pause-us") return parse_int(value, 0, 1000000, o.pause_us);
   if (name == "--bulk") return (o.bulk_oid = value), true;
   if (name == "--max-repetitions") return parse_int(value, 1, 1000, o.max_repetitions);
   return false;
@@ -94,11 +95,13 @@ const char* load_usage() {
   return "usage: snmp_load_gen --target 127.0.0.1:<port> [--version 2c|3] [--community C]\n"
          "         [--user U --auth-pass A --priv-pass P] [--outstanding N] [--processes P]\n"
          "         [--requests R] [--seconds S] [--warmup W] [--timeout-ms T] [--spin 0|1]\n"
-         "         [--bulk <oid> [--max-repetitions M]]\n"
+         "         [--bulk <oid> [--max-repetitions M]] [--pause-us U]\n"
          "GETs sysDescr.0 and sysUpTime.0 (SNMPv3: authPriv with HMAC-SHA and DES) and prints\n"
          "requests per second and latency percentiles. --spin 1 (SNMPv2c) waits for responses\n"
          "without sleeping, so that the agent's sends do not pay for waking the generator.\n"
-         "--bulk (SNMPv2c) sends GETBULK requests for the M objects after <oid> instead.\n";
+         "--bulk (SNMPv2c) sends GETBULK requests for the M objects after <oid> instead.\n"
+         "--pause-us (SNMPv2c) sleeps U microseconds after each answer before the next request,\n"
+         "as a manager that polls now and then does.\n";
 }
 
 bool parse_load_options(int argc, char** argv, LoadOptions& options, std::string& error) {

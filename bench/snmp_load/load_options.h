@@ -22,6 +22,7 @@ struct LoadOptions {
   long warmup = 500;      // unmeasured requests per process before the measurement
   int timeout_ms = 1000;  // a request without an answer by then counts as lost
   bool spin = false;      // SNMPv2c: poll the socket without sleeping between responses
+  int pause_us = 0;       // SNMPv2c: sleep this long after each answer before the next request
   std::string bulk_oid;   // SNMPv2c: GETBULK after this OID instead of the GET
   int max_repetitions = 25;
 };

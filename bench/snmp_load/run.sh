@@ -12,7 +12,13 @@
 # hostprobe's idle CPU share and resident memory with the host topped up.
 # Agent CPU is the sum of the agent's threads' CPU time (/proc/<pid>/task/*/
 # schedstat, nanoseconds) before and after each generator run or walk.
+#   - a manager that polls one GET at a time with pauses of 1 ms and 5 ms (median
+#     latency and agent CPU per request, the refresh tick's work included), and
+#     series of back-to-back runs with one request outstanding (GET, and GETBULK
+#     x25 of the table agent and of the process table), each run's rate over snmpd's.
 # Targets: v2c >= 3x snmpd at 16 outstanding and >= 2x at 1; v3 authPriv >= 2x at 16;
+# paced: median latency <= 1.2x snmpd's and CPU per request <= 1.1x; every run
+# of a series >= 2x snmpd's rate;
 # CPU per request at most half of snmpd's at 16 outstanding and at most snmpd's at 1;
 # the process table walk at most half of snmpd's CPU and 0.7x its time;
 # idle at most 0.1 % of one core, resident memory at most 16 MB.
@@ -30,6 +36,9 @@
 #   PIN            1 (default): agents on the first half of the CPUs, generator and
 #                  snmpbulkwalk on the other half (the SNMPv3 generator needs more than
 #                  one CPU at 16 outstanding); 0: anywhere
+#   AGENT_CPUS, CLIENT_CPUS  taskset CPU lists that replace PIN's halves
+#   CASES          which parts run (default "load paced series walk bulk idle")
+#   SERIES         runs per series (default 8); PAUSES pauses in us (default "1000 5000")
 #   QUIET_WAIT     longest wait, in seconds, for an idle machine before each measurement (60)
 #   PERF           1: record hostprobe with perf during its v2c 16-outstanding runs
 # Everything started here is ended by its pid when the script exits.
@@ -66,6 +75,13 @@ if [ "${PIN:-1}" = 1 ] && [ "$cpus" -ge 4 ]; then
   on_agent_cpus=(taskset -c "0-$((cpus - client_count - 1))")
   on_client_cpus=(taskset -c "$((cpus - client_count))-$((cpus - 1))")
 fi
+if [ -n "${AGENT_CPUS:-}" ] && [ -n "${CLIENT_CPUS:-}" ]; then
+  on_agent_cpus=(taskset -c "$AGENT_CPUS")
+  on_client_cpus=(taskset -c "$CLIENT_CPUS")
+  client_count=$(taskset -c "$CLIENT_CPUS" nproc)
+fi
+cases=" ${CASES:-load paced series walk bulk idle} "
+wants() { [[ "$cases" == *" $1 "* ]]; }
 # A spinning generator process needs a CPU of its own.
 if [ "${SPIN:-0}" = 1 ] && [ "${#on_client_cpus[@]}" -gt 0 ] && [ "$gen_processes" -gt "$client_count" ]; then
   gen_processes=$client_count
@@ -143,6 +159,7 @@ cpu_busy_percent() {
 # seconds, default 60) until the CPUs are mostly idle before a measurement.
 quiet_waits=0
 wait_for_quiet() {
+  [ "${QUIET_WAIT:-60}" = 0 ] && return 0
   local give_up=$((SECONDS + ${QUIET_WAIT:-60}))
   while [ "$(cpu_busy_percent)" -gt 20 ]; do
     if [ "$SECONDS" -ge "$give_up" ]; then
@@ -195,6 +212,12 @@ load_run() {  # pid port version outstanding processes
     args+=(--version 2c --community "$community" --spin "${SPIN:-0}")
   fi
   generator_run "$pid" 2000 "${args[@]}"
+}
+
+# One v2c GET at a time with a pause after each answer; prints as generator_run.
+paced_run() {  # pid port pause-us
+  generator_run "$1" 100 --target "127.0.0.1:$2" --community "$community" --pause-us "$3" \
+    --seconds "$run_seconds" --requests "$max_requests" --warmup 100
 }
 
 bulk_run() {  # pid port oid
@@ -255,6 +278,41 @@ measure_bulk() {
   read_case_medians
 }
 
+# Runs one paced case on both agents, alternating who goes first; sets the
+# same medians as measure_case.
+measure_paced() {  # pause-us
+  : >"$work/case.hostprobe"
+  : >"$work/case.snmpd"
+  local round
+  for round in $(seq "$rounds"); do
+    if [ $((round % 2)) -eq 1 ]; then
+      paced_run "$hostprobe_pid" "$hostprobe_port" "$1" >>"$work/case.hostprobe"
+      paced_run "$snmpd_pid" "$snmpd_port" "$1" >>"$work/case.snmpd"
+    else
+      paced_run "$snmpd_pid" "$snmpd_port" "$1" >>"$work/case.snmpd"
+      paced_run "$hostprobe_pid" "$hostprobe_port" "$1" >>"$work/case.hostprobe"
+    fi
+  done
+  read_case_medians
+}
+
+# Back-to-back runs with one request outstanding, ours and snmpd's in turn;
+# prints each run's rate ratio, then the smallest.
+run_series() {  # label our-pid our-port our-warmup-and-args snmpd-args
+  local label=$1 pid=$2 port=$3 ours=$4 theirs=$5 run hp sd ratios=()
+  for run in $(seq "${SERIES:-8}"); do
+    read -r hp _ <<<"$(generator_run "$pid" 200 --target "127.0.0.1:$port" $ours)"
+    read -r sd _ <<<"$(generator_run "$snmpd_pid" 200 --target "127.0.0.1:$snmpd_port" $theirs)"
+    ratios+=("$(ratio "$hp" "$sd")")
+    echo "$label run $run: hostprobe $hp/s, snmpd $sd/s, ratio ${ratios[-1]}"
+    sleep 1
+  done
+  local lowest
+  lowest=$(printf '%s\n' "${ratios[@]}" | sort -g | head -1)
+  add_row "$label" "" "" "" "" "" "" "" "" "$lowest" "" \
+    "lowest of ${#ratios[@]} runs; every run >=2x $(verdict "$lowest" 2) (${ratios[*]})"
+}
+
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b > 0) printf "%.2f", a / b; else print "n/a"}'; }
 verdict() { awk -v r="$1" -v t="$2" 'BEGIN {if (r == "n/a") print "n/a"; else if (r + 0 >= t) print "met"; else print "MISSED"}'; }
 
@@ -278,6 +336,16 @@ add_load_row() {  # label rate-target-or-note [cpu-target]
   [ -n "${3:-}" ] && note="$note; cpu <=${3}x $(verdict_at_most "$c" "$3")"
   add_row "$1" "$(printf %.0f "$hp_rps")" "$hp_p50" "$hp_p99" "$hp_cpu us" "$(printf %.0f "$sd_rps")" "$sd_p50" "$sd_p99" \
     "$sd_cpu us" "$r" "$c" "$note"
+}
+
+# A row of the last measured paced case: the ratios are of median latency and
+# CPU per request, ours over snmpd's.
+add_paced_row() {  # label
+  local l c
+  l=$(ratio "$hp_p50" "$sd_p50")
+  c=$(ratio "$hp_cpu" "$sd_cpu")
+  add_row "$1" "$(printf %.0f "$hp_rps")" "$hp_p50" "$hp_p99" "$hp_cpu us" "$(printf %.0f "$sd_rps")" "$sd_p50" "$sd_p99" \
+    "$sd_cpu us" "$l" "$c" "p50 <=1.2x $(verdict_at_most "$l" 1.2); cpu <=1.1x $(verdict_at_most "$c" 1.1) (rate column: p50 ratio)"
 }
 
 # A row of walk times and CPU: the time ratio is snmpd's time over ours, the
@@ -348,39 +416,74 @@ v3_ok=1
 "${tool_env[@]}" snmpget "${v3_tool[@]}" -t 2 -r 1 "127.0.0.1:$snmpd_port" 1.3.6.1.2.1.1.1.0 >/dev/null 2>&1 ||
   { v3_ok=0; echo "snmpd does not answer SNMPv3 authPriv: v3 case skipped"; }
 
-echo "== GET load ($rounds x ${run_seconds}s per agent and case, spin ${SPIN:-0}; load average $(cut -d' ' -f1-3 /proc/loadavg))"
-measure_case v2c-1 2c 1 1
-add_load_row "v2c GET, 1 outstanding" 2 1
-measure_case v2c-16 2c 16 "$gen_processes"
-add_load_row "v2c GET, 16 outstanding" 3 0.5
-if [ "$v3_ok" = 1 ]; then
-  measure_case v3-16 3 16 "$gen_processes"
-  add_load_row "v3 authPriv GET, 16 outstanding" 2
+if wants load; then
+  echo "== GET load ($rounds x ${run_seconds}s per agent and case, spin ${SPIN:-0}; load average $(cut -d' ' -f1-3 /proc/loadavg))"
+  measure_case v2c-1 2c 1 1
+  add_load_row "v2c GET, 1 outstanding" 2 1
+  measure_case v2c-16 2c 16 "$gen_processes"
+  add_load_row "v2c GET, 16 outstanding" 3 0.5
+  if [ "$v3_ok" = 1 ]; then
+    measure_case v3-16 3 16 "$gen_processes"
+    add_load_row "v3 authPriv GET, 16 outstanding" 2
+  fi
 fi
 
-echo "== bulk walk"
-start_table_agent
-spawn_sleepers "$rows"
+# Before the host is topped up with sleepers: the tick's work per request is
+# the host's own, as a manager polling a real host would see it.
+if wants paced; then
+  echo "== one GET at a time with pauses ($rounds x ${run_seconds}s per agent and pause)"
+  for pause in ${PAUSES:-1000 5000}; do
+    measure_paced "$pause"
+    add_paced_row "v2c GET, ${pause} us pauses"
+  done
+fi
+
+get_series="--community $community --seconds $run_seconds --requests $max_requests --warmup 200"
+if wants series; then
+  echo "== back-to-back GETs, 1 outstanding, ${SERIES:-8} runs of ${run_seconds}s each"
+  run_series "v2c GET series" "$hostprobe_pid" "$hostprobe_port" "$get_series" "$get_series"
+fi
+
 table_oid=1.3.6.1.4.1.60000.99.1
 hrswrun_oid=1.3.6.1.2.1.25.4.2
 process_oid=1.3.6.1.4.1.60000.6.7
-wait_for_process_count
-walk_tables
-read -r ours_ms ours_cpu ours_rows _ <<<"$(walk_figures table "$table_oid" "$table_oid.1")"
-read -r snmpd_ms snmpd_cpu snmpd_rows _ <<<"$(walk_figures snmpd "$hrswrun_oid" "$hrswrun_oid.1.1")"
-read -r proc_ms proc_cpu proc_rows _ <<<"$(walk_figures process "$process_oid" "$process_oid.1")"
-add_walk_row "walk -Cr25, table agent" "$ours_ms" "$ours_cpu" "$ours_rows" "$snmpd_ms" "$snmpd_cpu" "$snmpd_rows" \
-  "snmpd: hrSWRunTable"
-add_walk_row "walk -Cr25, process table" "$proc_ms" "$proc_cpu" "$proc_rows" "$snmpd_ms" "$snmpd_cpu" "$snmpd_rows" 0.7 0.5
-echo "== GETBULK x25 from the tables' first column, 1 outstanding"
-measure_bulk
-add_load_row "GETBULK x25, table agent" "snmpd: hrSWRunTable"
+if wants walk || wants bulk || wants series || wants idle; then
+  start_table_agent
+  spawn_sleepers "$rows"
+  wait_for_process_count
+fi
+if wants walk; then
+  echo "== bulk walk"
+  walk_tables
+  read -r ours_ms ours_cpu ours_rows _ <<<"$(walk_figures table "$table_oid" "$table_oid.1")"
+  read -r snmpd_ms snmpd_cpu snmpd_rows _ <<<"$(walk_figures snmpd "$hrswrun_oid" "$hrswrun_oid.1.1")"
+  read -r proc_ms proc_cpu proc_rows _ <<<"$(walk_figures process "$process_oid" "$process_oid.1")"
+  add_walk_row "walk -Cr25, table agent" "$ours_ms" "$ours_cpu" "$ours_rows" "$snmpd_ms" "$snmpd_cpu" "$snmpd_rows" \
+    "snmpd: hrSWRunTable"
+  add_walk_row "walk -Cr25, process table" "$proc_ms" "$proc_cpu" "$proc_rows" "$snmpd_ms" "$snmpd_cpu" "$snmpd_rows" 0.7 0.5
+fi
+if wants bulk; then
+  echo "== GETBULK x25 from the tables' first column, 1 outstanding"
+  measure_bulk
+  add_load_row "GETBULK x25, table agent" "snmpd: hrSWRunTable"
+fi
+if wants series; then
+  echo "== back-to-back GETBULK x25, 1 outstanding, ${SERIES:-8} runs of ${run_seconds}s each"
+  bulk_args="--community $community --max-repetitions 25 --seconds $run_seconds --requests $max_requests --warmup 200"
+  run_series "GETBULK x25 series, table agent" "$table_agent_pid" "$table_agent_port" \
+    "--bulk $table_oid.1 $bulk_args" "--bulk $hrswrun_oid.1.1 $bulk_args"
+  run_series "GETBULK x25 series, processes" "$hostprobe_pid" "$hostprobe_port" \
+    "--bulk $process_oid.1 $bulk_args" "--bulk $hrswrun_oid.1.1 $bulk_args"
+fi
 
-echo "== hostprobe idle (${IDLE_SECONDS:-30} s, host topped up to $rows processes)"
-idle_cpu=$(agent_cpu_ns "$hostprobe_pid")
-sleep "${IDLE_SECONDS:-30}"
-idle_percent=$(awk -v ns=$(($(agent_cpu_ns "$hostprobe_pid") - idle_cpu)) -v s="${IDLE_SECONDS:-30}" \
-  'BEGIN {printf "%.3f", ns / 1e7 / s}')
+idle_percent=n/a
+if wants idle; then
+  echo "== hostprobe idle (${IDLE_SECONDS:-30} s, host topped up to $rows processes)"
+  idle_cpu=$(agent_cpu_ns "$hostprobe_pid")
+  sleep "${IDLE_SECONDS:-30}"
+  idle_percent=$(awk -v ns=$(($(agent_cpu_ns "$hostprobe_pid") - idle_cpu)) -v s="${IDLE_SECONDS:-30}" \
+    'BEGIN {printf "%.3f", ns / 1e7 / s}')
+fi
 rss_mb=$(awk '/^VmRSS/ {printf "%.1f", $2 / 1024}' /proc/"$hostprobe_pid"/status)
 process_count_after_idle=$("${tool_env[@]}" snmpget "${v2c_tool[@]}" -Oqv -t 2 -r 1 "127.0.0.1:$hostprobe_port" \
   1.3.6.1.4.1.60000.6.1 2>&1 || true)

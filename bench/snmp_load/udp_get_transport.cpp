@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <thread>
 
 namespace snmp_load {
 
@@ -84,6 +85,7 @@ void UdpGetTransport::complete(std::size_t index, Outcome outcome, Clock::time_p
   Slot& slot = slots_[index];
   tally.record(outcome, now - slot.sent);
   slot.busy = false;
+  slot.done = now;
   --in_flight_;
 }
 
@@ -96,8 +98,16 @@ void UdpGetTransport::expire_overdue(Clock::time_point now, LoadTally& tally) {
 void UdpGetTransport::top_up(Clock::time_point now) {
   if (now >= bounds_->send_until) return;
   for (std::size_t i = 0; i < slots_.size() && sent_ < bounds_->requests; ++i) {
-    if (!slots_[i].busy && !send_on(i)) return;
+    if (slots_[i].busy) continue;
+    pause_after_answer(slots_[i]);
+    if (!send_on(i)) return;
   }
+}
+
+// Sleeps as a manager does between its polls; the first request of a run
+// goes out at once.
+void UdpGetTransport::pause_after_answer(const Slot& slot) const {
+  if (pause_.count() > 0 && sent_ > 0) std::this_thread::sleep_until(slot.done + pause_);
 }
 
 int UdpGetTransport::wait_ms(Clock::time_point now) const {

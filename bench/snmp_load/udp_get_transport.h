@@ -2,6 +2,7 @@
 // request with the request-id patched in, responses matched by request-id.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,8 +14,10 @@ namespace snmp_load {
 
 class UdpGetTransport : public GetTransport {
  public:
-  // spin: wait for responses by polling without sleeping.
-  UdpGetTransport(const V2cRequest& request, bool spin) : request_(request), spin_(spin), buffer_(65535) {}
+  // spin: wait for responses by polling without sleeping; pause: sleep after
+  // each answer before that slot sends again.
+  UdpGetTransport(const V2cRequest& request, bool spin, std::chrono::microseconds pause)
+      : request_(request), spin_(spin), pause_(pause), buffer_(65535) {}
   ~UdpGetTransport() override;
   UdpGetTransport(const UdpGetTransport&) = delete;
   UdpGetTransport& operator=(const UdpGetTransport&) = delete;
@@ -29,6 +32,7 @@ class UdpGetTransport : public GetTransport {
     std::uint32_t request_id = 0;
     std::uint32_t sequence = 0;  // how often this slot has sent, across runs
     Clock::time_point sent;
+    Clock::time_point done;  // when its last request was answered or lost
   };
 
   bool send_on(std::size_t slot);
@@ -36,11 +40,13 @@ class UdpGetTransport : public GetTransport {
   void complete(std::size_t slot, Outcome outcome, Clock::time_point now, LoadTally& tally);
   void expire_overdue(Clock::time_point now, LoadTally& tally);
   void top_up(Clock::time_point now);
+  void pause_after_answer(const Slot& slot) const;
   int wait_ms(Clock::time_point now) const;
 
   int fd_ = -1;
   V2cRequest request_;
   bool spin_;
+  std::chrono::microseconds pause_;
   std::vector<unsigned char> buffer_;  // one datagram of any size
   std::vector<Slot> slots_;
   const RunBounds* bounds_ = nullptr;

@@ -103,7 +103,7 @@ std::unique_ptr<GetTransport> open_transport(const LoadOptions& o, std::string& 
   const V2cRequest request = o.bulk_oid.empty() ? V2cRequest::get_system(o.community)
                                                 : V2cRequest::bulk_after(o.community, o.bulk_oid, o.max_repetitions);
   if (request.empty()) return (error = "malformed OID " + o.bulk_oid), nullptr;
-  auto udp = std::make_unique<UdpGetTransport>(request, o.spin);
+  auto udp = std::make_unique<UdpGetTransport>(request, o.spin, std::chrono::microseconds(o.pause_us));
   if (!udp->open(o.port, error)) return nullptr;
   return udp;
 }
