@@ -1,7 +1,12 @@
-// An open file descriptor, closed when it goes out of scope.
+// An open file descriptor, closed when it goes out of scope, and a whole
+// text written to one.
 #pragma once
 
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <string>
 
 namespace platform {
 
@@ -22,5 +27,18 @@ class FileDescriptor {
  private:
   int fd_;
 };
+
+// Writes all of text, going on after short writes and interruptions; false
+// on an error.
+inline bool writeAll(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t put = write(fd, text.data() + done, text.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    done += static_cast<std::size_t>(put);
+  }
+  return true;
+}
 
 }  // namespace platform

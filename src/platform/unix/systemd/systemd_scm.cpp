@@ -1,13 +1,13 @@
 #include "platform/unix/systemd/systemd_scm.h"
 
 #include <cctype>
-#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/unix/file_descriptor.h"
 #include "platform/unix/systemd/unit_file.h"
 
 namespace platform {
@@ -46,17 +46,6 @@ bool readText(const std::string& strPath, std::string& strText) {
   text << file.rdbuf();
   strText = text.str();
   return !file.bad();
-}
-
-bool writeAll(int fd, const std::string& strText) {
-  std::size_t nDone = 0;
-  while (nDone < strText.size()) {
-    const ssize_t nWritten = write(fd, strText.data() + nDone, strText.size() - nDone);
-    if (nWritten < 0 && errno == EINTR) continue;
-    if (nWritten <= 0) return false;
-    nDone += static_cast<std::size_t>(nWritten);
-  }
-  return true;
 }
 
 std::string trimmed(const std::string& strText) {
