@@ -56,7 +56,10 @@ SavedFileWrite writeFlushed(FileHandle& file, const std::string& text) {
 }  // namespace
 
 SavedFileWrite replaceSavedFile(const std::string& path, const std::string& text) {
+  // A path that is not UTF-8 names no file; its temporary name would land in
+  // the working directory.
   const std::wstring target = utf16Of(path);
+  if (target.empty()) return SavedFileWrite::kNotCreated;
   std::wstring temporary;
   FileHandle file(createTemporary(target, temporary));
   if (!file.valid()) return SavedFileWrite::kNotCreated;
