@@ -1,6 +1,7 @@
 #include "agent_framework/request_list.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "agent_framework/framework_log.h"
 #include "agent_framework/snmp_counters.h"
@@ -42,6 +43,15 @@ std::size_t room_for_bindings(std::size_t limit, std::size_t overhead) {
   return limit > overhead ? limit - overhead : 0;
 }
 
+// The gap from the start of a wait to a datagram's arrival. Without the
+// system's arrival time it ends now, which adds the wake-up of a thread that
+// slept.
+std::chrono::nanoseconds gap_until(std::chrono::system_clock::time_point arrived,
+                                   std::chrono::system_clock::time_point started) {
+  const auto until = arrived.time_since_epoch().count() != 0 ? arrived : std::chrono::system_clock::now();
+  return until - started;
+}
+
 // No notification targets exist: a refused community is only counted.
 void authentication_failure(std::atomic<std::uint32_t>& counter) { ++counter; }
 
@@ -81,14 +91,16 @@ Request* RequestList::receive(int seconds) {
 // it comes. The gaps measured here steer the workers' spins too.
 bool RequestList::receive_datagram(int seconds, UdpAddress& from) {
   AdaptiveSpin& flow = request_flow();
-  const auto started = std::chrono::steady_clock::now();
+  const auto started = std::chrono::system_clock::now();
+  std::chrono::system_clock::time_point arrived;
   int status = UDP_NO_DATAGRAM;
   const std::chrono::microseconds spin = seconds > 0 ? flow.window() : std::chrono::microseconds(0);
   if (spin.count() > 0) {
-    spin_until([&] { return (status = snmp_->receive(0, receive_buffer_, from)) != UDP_NO_DATAGRAM; }, spin);
+    spin_until([&] { return (status = snmp_->receive(0, receive_buffer_, from, &arrived)) != UDP_NO_DATAGRAM; },
+               spin);
   }
-  if (status == UDP_NO_DATAGRAM) status = snmp_->receive(seconds, receive_buffer_, from);
-  if (status == UDP_DATAGRAM) flow.waited_since(started);
+  if (status == UDP_NO_DATAGRAM) status = snmp_->receive(seconds, receive_buffer_, from, &arrived);
+  if (status == UDP_DATAGRAM) flow.waited(gap_until(arrived, started));
   return status == UDP_DATAGRAM;
 }
 

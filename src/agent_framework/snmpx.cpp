@@ -7,12 +7,12 @@ Snmpx::Snmpx(int& status, u_short port) {
   if (status == Snmp_pp::UDP_OK) buffer_.reset(new unsigned char[Snmp_pp::kUdpReceiveBufferSize]);
 }
 
-int Snmpx::receive(int timeout_seconds, std::vector<unsigned char>& datagram,
-                   Snmp_pp::UdpAddress& from) {
+int Snmpx::receive(int timeout_seconds, std::vector<unsigned char>& datagram, Snmp_pp::UdpAddress& from,
+                   std::chrono::system_clock::time_point* arrived) {
   if (!buffer_) return Snmp_pp::UDP_ERR_NOT_OPEN;
   std::size_t length = 0;
   const int result =
-      socket_.receive(timeout_seconds, buffer_.get(), Snmp_pp::kUdpReceiveBufferSize, length, from);
+      socket_.receive(timeout_seconds, buffer_.get(), Snmp_pp::kUdpReceiveBufferSize, length, from, arrived);
   if (result == Snmp_pp::UDP_DATAGRAM) datagram.assign(buffer_.get(), buffer_.get() + length);
   return result;
 }

@@ -2,6 +2,7 @@
 // agent's port. The loop thread receives; worker threads send responses.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <vector>
@@ -26,9 +27,10 @@ class Snmpx {
   // Waits up to timeout_seconds (0: only looks) for one datagram. Returns
   // Snmp_pp::UDP_DATAGRAM with the datagram and its sender, UDP_NO_DATAGRAM
   // when none came (a signal ending the wait included), or a negative status.
-  // One thread at a time receives.
-  int receive(int timeout_seconds, std::vector<unsigned char>& datagram,
-              Snmp_pp::UdpAddress& from);
+  // arrived, when given, is set as UdpSocket::receive tells. One thread at a
+  // time receives.
+  int receive(int timeout_seconds, std::vector<unsigned char>& datagram, Snmp_pp::UdpAddress& from,
+              std::chrono::system_clock::time_point* arrived = nullptr);
   // Safe from several threads, also while another thread receives.
   int send(const unsigned char* data, std::size_t size, const Snmp_pp::UdpAddress& to);
   int send(const std::vector<unsigned char>& datagram, const Snmp_pp::UdpAddress& to) {

@@ -34,91 +34,75 @@ bool spin_until(Ready ready, std::chrono::microseconds limit) {
   }
 }
 
-// How long the threads of the request path spin before they sleep. Waking a
-// sleeping thread costs tens of microseconds of CPU (more on a virtual
-// machine, where the idle processor has to be woken too), so spinning pays
-// only while requests follow closely. The receiving thread leads: it
-// measures the gaps between datagrams, and the workers and the hand-over
-// follow its state, since a request reaches them only through it.
+// How long the threads of the request path spin before they sleep, and
+// whether they wait beside the receiving thread. Waking a sleeping thread
+// costs tens of microseconds of CPU (more on a virtual machine, where the
+// idle processor has to be woken too), so spinning pays only while requests
+// follow closely. The receiving thread leads: it measures the gap from the
+// start of each wait to the datagram's arrival, and the workers and the
+// hand-over follow its state, since a request reaches them only through it.
 //
-// While gaps are close every thread spins before it sleeps; after
-// kLongWaitsToSettle longer gaps in a row requests count as far apart and
-// the threads only look once. A gap measured while the threads sleep is
-// lengthened by the wake-ups (ours, and the manager's, whose processor has
-// gone idle too; a hypervisor wakes an idle processor faster only after it
-// has been woken quickly for a while), so it cannot show that requests
-// would follow closely again. Settled, only a probe restarts the flow: every
-// kProbeEvery-th wait starts up to kProbeWaits waits in which every thread
-// spins, ended by the first close gap.
+// The arrival is the time the system stamped on the datagram where it gives
+// one, so the gap does not include the leader's own wake-up and tells, also
+// while the threads sleep, whether a spin would have caught the datagram. A
+// datagram already waiting gives a gap below zero.
+//
+// Far apart (as an agent starts), the threads only look once before they
+// sleep; kCloseGapsToFlow close gaps in a row start the flow, in which every
+// thread spins; kLongGapsToSettle longer gaps in a row end it again.
 class AdaptiveSpin {
  public:
   // Enough long gaps to ride over the slow exchanges after a pause (a
   // refresh tick, a manager's hiccup) without spinning through a walk whose
   // manager takes its time over every answer.
-  static constexpr int kLongWaitsToSettle = 8;
-  static constexpr unsigned kProbeEvery = 512;
-  static constexpr int kProbeWaits = 16;
+  static constexpr int kLongGapsToSettle = 8;
+  // One close gap may be two managers' requests meeting by chance.
+  static constexpr int kCloseGapsToFlow = 2;
 
   struct Windows {
     std::chrono::microseconds idle;       // the look while requests are far apart
-    std::chrono::microseconds spin;       // the spin while they follow closely, or in a probe
+    std::chrono::microseconds spin;       // the spin while they follow closely
     std::chrono::microseconds close_gap;  // a gap shorter than this is close
   };
 
   explicit AdaptiveSpin(const Windows& windows) : windows_(windows) {}
 
-  // The leader's spin for the wait about to begin; may start a probe.
-  std::chrono::microseconds window() {
-    if (!settled() || probing()) return windows_.spin;
-    const unsigned waits = settled_waits_.fetch_add(1, std::memory_order_relaxed) + 1;
-    if (waits % kProbeEvery != 0) return windows_.idle;
-    probe_waits_.store(kProbeWaits, std::memory_order_relaxed);
-    return windows_.spin;
-  }
-  // A follower's spin, from the leader's state.
-  std::chrono::microseconds follower_window() const {
-    return !settled() || probing() ? windows_.spin : windows_.idle;
-  }
-  // The leader calls this when a wait ends with work, with the time it took.
-  // Settled, a close gap between sleeps proves nothing: it may turn long as
-  // soon as the threads spin (on a shared host their processors are then
-  // taken from the manager's).
-  void waited(std::chrono::nanoseconds elapsed) {
-    const bool was_probing = probing();
-    if (elapsed >= windows_.close_gap) {
-      note_long_wait(was_probing);
-    } else if (!settled() || was_probing) {
-      long_waits_.store(0, std::memory_order_relaxed);
-      probe_waits_.store(0, std::memory_order_relaxed);
+  // The spin for a wait about to begin, for the leader and followers alike.
+  std::chrono::microseconds window() const { return far_apart() ? windows_.idle : windows_.spin; }
+  bool far_apart() const { return far_apart_.load(std::memory_order_relaxed); }
+  // The leader calls this for every datagram it takes, with the gap from the
+  // start of its wait to the datagram's arrival.
+  void waited(std::chrono::nanoseconds gap) {
+    const bool close = gap < windows_.close_gap;
+    const bool far_apart = this->far_apart();
+    if (close != far_apart) {
+      in_a_row_.store(0, std::memory_order_relaxed);
+      return;
     }
-  }
-  void waited_since(std::chrono::steady_clock::time_point started) {
-    waited(std::chrono::steady_clock::now() - started);
+    const int in_a_row = in_a_row_.load(std::memory_order_relaxed) + 1;
+    if (in_a_row < (far_apart ? kCloseGapsToFlow : kLongGapsToSettle)) {
+      in_a_row_.store(in_a_row, std::memory_order_relaxed);
+      return;
+    }
+    in_a_row_.store(0, std::memory_order_relaxed);
+    far_apart_.store(!far_apart, std::memory_order_relaxed);
   }
 
  private:
-  bool settled() const { return long_waits_.load(std::memory_order_relaxed) >= kLongWaitsToSettle; }
-  bool probing() const { return probe_waits_.load(std::memory_order_relaxed) > 0; }
-  void note_long_wait(bool was_probing) {
-    const int long_waits = long_waits_.load(std::memory_order_relaxed);
-    if (long_waits < kLongWaitsToSettle) long_waits_.store(long_waits + 1, std::memory_order_relaxed);
-    if (was_probing) probe_waits_.store(probe_waits_.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
-  }
-
   const Windows windows_;
-  // Only hints, so the threads that read them need no lock. Starts settled:
-  // an agent that was just started has no requests flowing yet.
-  std::atomic<int> long_waits_{kLongWaitsToSettle};
-  std::atomic<unsigned> settled_waits_{0};
-  std::atomic<int> probe_waits_{0};
+  // Only hints, written by the leader alone, so the threads that read them
+  // need no lock.
+  std::atomic<bool> far_apart_{true};
+  std::atomic<int> in_a_row_{0};  // gaps in a row that speak for a change
 };
 
 // The request path's shared spin state: one look while requests are far
-// apart; while they follow within 50 us, a spin of up to 250 us, which rides
-// over a manager's occasional slower answer.
+// apart; while they follow within 150 us (a manager polling with pauses of a
+// fifth of a millisecond or more counts as far apart), a spin of up to
+// 250 us, which rides over a manager's occasional slower answer.
 inline AdaptiveSpin& request_flow() {
   static AdaptiveSpin flow({std::chrono::microseconds(0), std::chrono::microseconds(250),
-                            std::chrono::microseconds(50)});
+                            std::chrono::microseconds(150)});
   return flow;
 }
 

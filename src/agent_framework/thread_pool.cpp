@@ -8,13 +8,15 @@ void Thread::sleep(long milliseconds) {
   if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-ThreadPool::ThreadPool(int workers) {
+ThreadPool::ThreadPool(int workers, AdaptiveSpin& flow) : flow_(flow) {
   const int count = workers > 0 ? workers : 1;
   for (int i = 0; i < count; ++i) workers_.push_back(std::make_unique<Worker>());
   for (auto& worker : workers_) {
     Worker& w = *worker;
     w.thread = std::thread([this, &w] { run_worker(w); });
   }
+  std::unique_lock<std::mutex> guard(lock_);
+  worker_started_.wait(guard, [&] { return started_ == workers_.size(); });
 }
 
 ThreadPool::~ThreadPool() {
@@ -44,7 +46,7 @@ ThreadPool::Worker* ThreadPool::claim_idle_worker() {
 // sequentially consistent, so one of them sees the other.
 ThreadPool::Worker* ThreadPool::wait_for_idle_worker() {
   Worker* idle = nullptr;
-  if (!spin_until([&] { return (idle = claim_idle_worker()) != nullptr; }, request_flow().follower_window())) {
+  if (!spin_until([&] { return (idle = claim_idle_worker()) != nullptr; }, flow_.window())) {
     std::unique_lock<std::mutex> guard(lock_);
     ++handovers_waiting_;
     while ((idle = claim_idle_worker()) == nullptr) worker_freed_.wait_for(guard, std::chrono::seconds(1));
@@ -56,7 +58,27 @@ ThreadPool::Worker* ThreadPool::wait_for_idle_worker() {
 void ThreadPool::execute(Task task) {
   Worker* idle = claim_idle_worker();
   if (idle == nullptr) idle = wait_for_idle_worker();
+  place(*idle);
   give(*idle, std::move(task));
+}
+
+// Far apart, the woken worker waits on the hand-over's processor: its wake-up
+// needs no other processor woken, and it runs once the receiving thread has
+// gone back to its own wait. Once requests flow it may run anywhere again,
+// beside the receiving thread. The system is asked only when the processor
+// changes; a worker whose placement is refused once (a container's processor
+// set, a policy) stays where it may run.
+void ThreadPool::place(Worker& worker) {
+  if (worker.placement_refused) return;
+  const int wanted = flow_.far_apart() ? platform::currentProcessor() : kAnywhere;
+  if (wanted == worker.kept_on) return;
+  if (wanted == kAnywhere ? worker.placement.restore() : worker.placement.keepOn(wanted)) {
+    worker.kept_on = wanted;
+    return;
+  }
+  worker.placement_refused = true;
+  worker.placement.restore();
+  worker.kept_on = kAnywhere;
 }
 
 // The same ordering argument as above, between has_task and sleeping.
@@ -79,7 +101,7 @@ bool ThreadPool::is_idle() {
 // False when the pool stops and no task is left.
 bool ThreadPool::wait_for_task(Worker& worker) {
   auto given = [&] { return worker.has_task.load(std::memory_order_acquire) || stopping_.load(); };
-  if (!spin_until(given, request_flow().follower_window())) {
+  if (!spin_until(given, flow_.window())) {
     std::unique_lock<std::mutex> guard(lock_);
     worker.sleeping.store(true);
     worker.task_given.wait(guard, [&] { return worker.has_task.load() || stopping_.load(); });
@@ -101,7 +123,17 @@ void ThreadPool::finish_task(Worker& worker) {
 // after the lock is free spares it waiting for the lock once it is woken.
 void ThreadPool::pass_through_lock() { std::lock_guard<std::mutex> guard(lock_); }
 
+// The placement is captured before any task can be handed over.
+void ThreadPool::start(Worker& worker) {
+  worker.placement = platform::ThreadPlacement::ofCallingThread();
+  worker.placement_refused = !worker.placement.known();
+  std::lock_guard<std::mutex> guard(lock_);
+  ++started_;
+  worker_started_.notify_one();
+}
+
 void ThreadPool::run_worker(Worker& worker) {
+  start(worker);
   while (wait_for_task(worker)) {
     Task task = std::move(worker.task);
     worker.task = nullptr;

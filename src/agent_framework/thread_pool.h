@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "agent_framework/spin_wait.h"
+#include "platform/thread_placement.h"
 
 namespace Agentpp {
 
@@ -25,13 +26,16 @@ class Thread {
 // every worker is busy. The hand-over itself takes no lock: a worker is
 // claimed and given its task through atomics, and the mutex is only taken to
 // wake a sleeping worker or a waiting hand-over. Workers and the hand-over
-// spin before they sleep only while requests follow closely (request_flow).
+// spin before they sleep only while requests follow closely (flow); while
+// they are far apart, a worker is kept on the processor of the hand-over
+// that gives it its task.
 class ThreadPool {
  public:
   using Task = std::function<void()>;
 
-  // At least one worker is started, whatever the count.
-  explicit ThreadPool(int workers);
+  // At least one worker is started, whatever the count; each has started
+  // when this returns.
+  explicit ThreadPool(int workers, AdaptiveSpin& flow = request_flow());
   // Lets every worker finish its task, then joins them.
   ~ThreadPool();
   ThreadPool(const ThreadPool&) = delete;
@@ -53,18 +57,29 @@ class ThreadPool {
     std::atomic<bool> busy{false};      // claimed by a hand-over until its task is done
     std::atomic<bool> has_task{false};  // task given and not yet taken
     std::atomic<bool> sleeping{false};
+    // The worker's own, captured as it starts. Afterwards only the
+    // hand-over that claimed the worker touches these.
+    platform::ThreadPlacement placement;
+    int kept_on = kAnywhere;
+    bool placement_refused = false;
   };
+  static constexpr int kAnywhere = -1;
 
   void run_worker(Worker& worker);
+  void start(Worker& worker);
   bool wait_for_task(Worker& worker);
   Worker* claim_idle_worker();
   Worker* wait_for_idle_worker();
+  void place(Worker& worker);
   void give(Worker& worker, Task task);
   void finish_task(Worker& worker);
   void pass_through_lock();
 
+  AdaptiveSpin& flow_;
   std::mutex lock_;
   std::condition_variable worker_freed_;
+  std::condition_variable worker_started_;
+  std::size_t started_ = 0;
   std::atomic<int> handovers_waiting_{0};
   std::vector<std::unique_ptr<Worker>> workers_;
   std::atomic<bool> stopping_{false};

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstring>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -16,6 +17,23 @@ namespace socket_backend {
 namespace {
 
 int fd_of(Handle handle) { return static_cast<int>(handle); }
+
+using Stamp = std::chrono::system_clock::time_point;
+
+// The kernel's arrival time from a received message's control data.
+Stamp arrival_of(msghdr& message) {
+  for (cmsghdr* data = CMSG_FIRSTHDR(&message); data != nullptr; data = CMSG_NXTHDR(&message, data)) {
+    if (data->cmsg_level != SOL_SOCKET || data->cmsg_type != SCM_TIMESTAMPNS ||
+        data->cmsg_len < CMSG_LEN(sizeof(timespec))) {
+      continue;
+    }
+    timespec stamp{};
+    std::memcpy(&stamp, CMSG_DATA(data), sizeof stamp);
+    return Stamp(std::chrono::duration_cast<Stamp::duration>(std::chrono::seconds(stamp.tv_sec) +
+                                                            std::chrono::nanoseconds(stamp.tv_nsec)));
+  }
+  return Stamp();
+}
 
 int bind_status(int error) {
   switch (error) {
@@ -47,6 +65,8 @@ int open_bound_udp(std::uint16_t port, Handle& handle) {
     ::close(fd);
     return status;
   }
+  const int on = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
   handle = fd;
   return UDP_OK;
 }
@@ -69,11 +89,18 @@ int wait_readable(Handle handle, int timeout_seconds) {
 }
 
 int receive_from(Handle handle, unsigned char* buffer, std::size_t capacity, std::size_t& length,
-                 UdpAddress& from) {
+                 UdpAddress& from, std::chrono::system_clock::time_point& arrived) {
   sockaddr_in sender{};
-  socklen_t size = sizeof sender;
-  const ssize_t received = ::recvfrom(fd_of(handle), buffer, capacity, MSG_DONTWAIT,
-                                      reinterpret_cast<sockaddr*>(&sender), &size);
+  iovec data{buffer, capacity};
+  alignas(cmsghdr) unsigned char control[CMSG_SPACE(sizeof(timespec))];
+  msghdr message{};
+  message.msg_name = &sender;
+  message.msg_namelen = sizeof sender;
+  message.msg_iov = &data;
+  message.msg_iovlen = 1;
+  message.msg_control = control;
+  message.msg_controllen = sizeof control;
+  const ssize_t received = ::recvmsg(fd_of(handle), &message, MSG_DONTWAIT);
   if (received < 0) {
     if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return UDP_NO_DATAGRAM;
     return UDP_ERR_RECEIVE;
@@ -81,6 +108,7 @@ int receive_from(Handle handle, unsigned char* buffer, std::size_t capacity, std
   length = static_cast<std::size_t>(received);
   from.ipv4 = ntohl(sender.sin_addr.s_addr);
   from.port = ntohs(sender.sin_port);
+  arrived = arrival_of(message);
   return UDP_DATAGRAM;
 }
 

@@ -112,8 +112,10 @@ int wait_readable(Handle handle, int timeout_seconds) {
   return UDP_ERR_RECEIVE;
 }
 
+// Winsock stamps no arrival time on a plain receive.
 int receive_from(Handle handle, unsigned char* buffer, std::size_t capacity, std::size_t& length,
-                 UdpAddress& from) {
+                 UdpAddress& from, std::chrono::system_clock::time_point& arrived) {
+  arrived = std::chrono::system_clock::time_point();
   sockaddr_in sender{};
   int size = sizeof sender;
   const int limit = capacity > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(capacity);

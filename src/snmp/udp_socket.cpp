@@ -23,15 +23,18 @@ std::uint16_t UdpSocket::local_port() const {
 }
 
 int UdpSocket::receive(int timeout_seconds, unsigned char* buffer, std::size_t capacity,
-                       std::size_t& length, UdpAddress& from) {
+                       std::size_t& length, UdpAddress& from, std::chrono::system_clock::time_point* arrived) {
   if (!is_open()) return UDP_ERR_NOT_OPEN;
+  std::chrono::system_clock::time_point stamp;
   // Under load a datagram is usually waiting already: take it without the
   // extra system call of a wait. A look without waiting is that one call.
-  const int taken = socket_backend::receive_from(handle_, buffer, capacity, length, from);
-  if (taken != UDP_NO_DATAGRAM || timeout_seconds <= 0) return taken;
-  const int ready = socket_backend::wait_readable(handle_, timeout_seconds);
-  if (ready != UDP_DATAGRAM) return ready;
-  return socket_backend::receive_from(handle_, buffer, capacity, length, from);
+  int taken = socket_backend::receive_from(handle_, buffer, capacity, length, from, stamp);
+  if (taken == UDP_NO_DATAGRAM && timeout_seconds > 0) {
+    taken = socket_backend::wait_readable(handle_, timeout_seconds);
+    if (taken == UDP_DATAGRAM) taken = socket_backend::receive_from(handle_, buffer, capacity, length, from, stamp);
+  }
+  if (arrived != nullptr) *arrived = stamp;
+  return taken;
 }
 
 int UdpSocket::send(const unsigned char* data, std::size_t size, const UdpAddress& to) {

@@ -3,6 +3,7 @@
 // that stays open until the object is destroyed.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -41,9 +42,12 @@ class UdpSocket {
   bool is_open() const { return handle_ != socket_backend::kInvalidHandle; }
   std::uint16_t local_port() const;
 
-  // Waits up to timeout_seconds (0: only looks) for one datagram.
+  // Waits up to timeout_seconds (0: only looks) for one datagram. arrived,
+  // when given, is set to the time the datagram reached the socket, or to
+  // the clock's epoch where the system does not tell.
   int receive(int timeout_seconds, unsigned char* buffer, std::size_t capacity,
-              std::size_t& length, UdpAddress& from);
+              std::size_t& length, UdpAddress& from,
+              std::chrono::system_clock::time_point* arrived = nullptr);
   int send(const unsigned char* data, std::size_t size, const UdpAddress& to);
   void close();
 

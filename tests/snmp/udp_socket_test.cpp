@@ -45,6 +45,23 @@ TEST_F(BoundSocket, DeliversDatagramWithItsSender) {
   EXPECT_EQ(from_.to_string(), "127.0.0.1/" + std::to_string(sender_.local_port()));
 }
 
+// Linux stamps the arrival, which lies between the send and the receive;
+// Winsock stamps none, which reads as the clock's epoch.
+TEST_F(BoundSocket, TellsWhenTheDatagramArrived) {
+  const unsigned char payload[] = {0x30, 0x00};
+  const auto before = std::chrono::system_clock::now();
+  ASSERT_EQ(sender_.send(payload, sizeof payload, receiver_address()), UDP_OK);
+  std::chrono::system_clock::time_point arrived;
+  ASSERT_EQ(receiver_.receive(2, buffer_, sizeof buffer_, length_, from_, &arrived), UDP_DATAGRAM);
+  const auto after = std::chrono::system_clock::now();
+#ifdef _WIN32
+  EXPECT_EQ(0, arrived.time_since_epoch().count());
+#else
+  EXPECT_LE(before, arrived);
+  EXPECT_LE(arrived, after);
+#endif
+}
+
 TEST_F(BoundSocket, CarriesTheLargestIpv4Payload) {
   std::vector<unsigned char> payload(65507, 0xA5);
   ASSERT_EQ(sender_.send(payload.data(), payload.size(), receiver_address()), UDP_OK);
