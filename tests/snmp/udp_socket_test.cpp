@@ -54,12 +54,14 @@ TEST_F(BoundSocket, TellsWhenTheDatagramArrived) {
   std::chrono::system_clock::time_point arrived;
   ASSERT_EQ(receiver_.receive(2, buffer_, sizeof buffer_, length_, from_, &arrived), UDP_DATAGRAM);
   const auto after = std::chrono::system_clock::now();
-#ifdef _WIN32
-  EXPECT_EQ(0, arrived.time_since_epoch().count());
-#else
-  EXPECT_LE(before, arrived);
-  EXPECT_LE(arrived, after);
+  const bool stamped = arrived.time_since_epoch().count() != 0;
+#ifndef _WIN32
+  EXPECT_TRUE(stamped);
 #endif
+  if (stamped) {
+    EXPECT_LE(before, arrived);
+    EXPECT_LE(arrived, after);
+  }
 }
 
 TEST_F(BoundSocket, CarriesTheLargestIpv4Payload) {
