@@ -97,12 +97,13 @@ class AdaptiveSpin {
 };
 
 // The request path's shared spin state: one look while requests are far
-// apart; while they follow within 150 us (a manager polling with pauses of a
-// fifth of a millisecond or more counts as far apart), a spin of up to
-// 250 us, which rides over a manager's occasional slower answer.
+// apart; while they follow within 50 us, about what waking a sleeping thread
+// costs on a virtual machine, a spin of up to 250 us, which rides over a
+// manager's occasional slower answer. A manager that works over every answer
+// for longer (a walk printing its rows) is served by sleeping threads.
 inline AdaptiveSpin& request_flow() {
   static AdaptiveSpin flow({std::chrono::microseconds(0), std::chrono::microseconds(250),
-                            std::chrono::microseconds(150)});
+                            std::chrono::microseconds(50)});
   return flow;
 }
 

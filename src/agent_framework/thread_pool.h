@@ -50,6 +50,8 @@ class ThreadPool {
   std::size_t size() const { return workers_.size(); }
 
  private:
+  static constexpr int kAnywhere = -1;  // kept on no processor
+
   struct Worker {
     std::thread thread;
     std::condition_variable task_given;
@@ -63,7 +65,6 @@ class ThreadPool {
     int kept_on = kAnywhere;
     bool placement_refused = false;
   };
-  static constexpr int kAnywhere = -1;
 
   void run_worker(Worker& worker);
   void start(Worker& worker);

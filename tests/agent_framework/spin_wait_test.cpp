@@ -12,14 +12,14 @@ using std::chrono::microseconds;
 
 constexpr microseconds kIdle(0);
 constexpr microseconds kSpin(250);
-constexpr microseconds kCloseGap(150);
+constexpr microseconds kCloseGap(50);
 
 AdaptiveSpin make_spin() { return AdaptiveSpin({kIdle, kSpin, kCloseGap}); }
 
-constexpr long kClose = 40;     // a reply's turnaround
+constexpr long kClose = 20;     // a reply's turnaround
 constexpr long kWaiting = -30;  // the datagram arrived before the wait began
 constexpr long kFar = 1000;     // a manager's pause
-constexpr long kEdge = 150;     // exactly the close gap: not close
+constexpr long kEdge = 50;      // exactly the close gap: not close
 
 constexpr int kSettle = AdaptiveSpin::kLongGapsToSettle;
 constexpr int kFlow = AdaptiveSpin::kCloseGapsToFlow;

@@ -43,7 +43,7 @@ TEST(ThreadPoolPlacementPosixTest, TheWorkerIsKeptWhileFarApartAndFreedOnceReque
     cpu_set_t started{};
     ASSERT_EQ(0, sched_getaffinity(0, sizeof started, &started));
     AdaptiveSpin flow({std::chrono::microseconds(0), std::chrono::microseconds(250),
-                       std::chrono::microseconds(150)});
+                       std::chrono::microseconds(50)});
     ThreadPool pool(1, flow);
     platform::ThreadPlacement placement = platform::ThreadPlacement::ofCallingThread();
     const int here = sched_getcpu();

@@ -16,7 +16,7 @@ namespace {
 
 AdaptiveSpin far_apart_flow() {
   return AdaptiveSpin({std::chrono::microseconds(0), std::chrono::microseconds(250),
-                       std::chrono::microseconds(150)});
+                       std::chrono::microseconds(50)});
 }
 
 // Runs task on the pool and waits until it has run.
